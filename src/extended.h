@@ -1,0 +1,88 @@
+// The extended format: a binary floating value with a 64-bit significand,
+// written in software so that every result is the same bit for bit on every
+// processor and compiler.  It follows the x87's 80-bit format in precision
+// and rounding (to nearest, ties to even), but its exponent is a 64-bit
+// integer, so nothing this program computes can overflow or underflow it.
+// Finite values only: there is no infinity and no NaN.
+#pragma once
+
+#include <cstdint>
+
+#include "uint128.h"
+
+namespace distancia {
+
+class extended {
+public:
+    // +0.
+    constexpr extended() = default;
+
+    // Exact conversions.  from_float and from_double require a finite value;
+    // both keep the sign of a zero.
+    static extended from_integer(std::uint64_t value);
+    static extended from_float(float value);
+    static extended from_double(double value);
+
+    // Rounds to the nearest double or float, ties to even, with gradual
+    // underflow into the subnormals.  A magnitude that rounds above the
+    // largest finite value gives an infinity of the value's sign: what to
+    // do with it is the caller's choice.
+    double to_double() const;
+    float to_float() const;
+
+    // Rounds to the nearest integer, ties to even.  Requires a value that is
+    // not negative and rounds below 2^64.
+    std::uint64_t to_uint64() const;
+
+    bool is_zero() const { return sig_ == 0; }
+    bool is_negative() const { return sign_; }
+
+    // The exponent of the leading bit, so that 2^exp() <= |x| < 2^(exp()+1);
+    // 0 for a zero.
+    std::int64_t exp() const { return exp_; }
+    // The significand, with its top bit set; 0 for a zero.
+    std::uint64_t sig() const { return sig_; }
+
+    // Each correctly rounded to 64 significant bits, ties to even, with the
+    // signs of zeros as IEEE 754 gives them (an exact zero sum is +0).
+    friend extended operator+(extended a, extended b);
+    friend extended operator-(extended a, extended b);
+    friend extended operator*(extended a, extended b);
+    // Requires a nonzero divisor.
+    friend extended operator/(extended a, extended b);
+    // Requires x not below zero; the square root of -0 is -0.
+    friend extended sqrt(extended x);
+
+    friend extended operator-(extended x) {
+        x.sign_ = !x.sign_;
+        return x;
+    }
+
+    // Numeric comparisons: +0 and -0 are equal.
+    friend bool operator==(extended a, extended b);
+    friend bool operator<(extended a, extended b);
+
+private:
+    constexpr extended(bool sign, std::int64_t exp, std::uint64_t sig)
+        : sign_(sign), exp_(exp), sig_(sig) {}
+
+    // Rounds sign * sig * 2^(exp - 127), where sig has its top bit set, to
+    // `precision` significant bits, ties to even, keeping no bit below
+    // 2^(min_exp - precision + 1): min_exp is the exponent of the smallest
+    // normal value of the target format, and below it the result loses
+    // precision as a subnormal does.  The one rounding step behind every
+    // operation and every conversion; the result holds the rounded value
+    // exactly, and a zero result keeps the sign.
+    static extended round(bool sign, std::int64_t exp, uint128 sig,
+                          int precision, std::int64_t min_exp);
+    static extended round_to_extended(bool sign, std::int64_t exp, uint128 sig);
+    static extended add_magnitudes(extended a, extended b, bool sign);
+    static extended subtract_magnitudes(extended a, extended b, bool sign);
+    static int compare_magnitudes(extended a, extended b);
+
+    bool sign_ = false;
+    std::int64_t exp_ = 0;    // see exp(); 0 for a zero
+    std::uint64_t sig_ = 0;   // top bit set, or 0 for a zero
+};
+
+}  // namespace distancia
