@@ -35,14 +35,6 @@ double distance(float px, float py, float qx, float qy) {
 
 namespace {
 
-// Returns 10^n in extended; exact, as every power up to 10^27 is.
-extended power_of_ten(int n) {
-    assert(n >= 0 && n <= 27);
-    extended power = extended::from_integer(1);
-    for (int i = 0; i < n; ++i) power = power * extended::from_integer(10);
-    return power;
-}
-
 // Returns 10 * a; requires a < 2^128 / 10.
 uint128 times_ten(uint128 a) {
     uint128 product = multiply(a.lo, 10);
@@ -83,10 +75,11 @@ distance_text format_distance(double d) {
         lead = (extended::from_double(d) * extended::from_integer(100)).to_uint64();
         zeros = 0;
     } else {
-        // Scale to 18 integer digits: by 10 for 17 digits, down for more.
+        // Scale to 18 integer digits: by 10 for 17 digits, down for more;
+        // powers of ten up to 10^21 are exact.
         const int scale = integer_digits(d) - 18;
         extended x = extended::from_double(d);
-        x = scale < 0 ? x * power_of_ten(-scale) : x / power_of_ten(scale);
+        x = scale < 0 ? x * power_of_ten(1) : x / power_of_ten(static_cast<std::uint64_t>(scale));
         lead = x.to_uint64();
         zeros = scale + decimals;
     }

@@ -286,4 +286,15 @@ extended sqrt(extended x) {
     return extended::round_to_extended(false, x.exp_ >> 1, sig);
 }
 
+extended power_of_ten(std::uint64_t n) {
+    assert(n < (std::uint64_t{1} << 61));
+    extended result = extended::from_integer(1);
+    extended square = extended::from_integer(10);
+    for (; n != 0; n >>= 1) {
+        if ((n & 1) != 0) result = result * square;
+        if (n > 1) square = square * square;
+    }
+    return result;
+}
+
 }  // namespace distancia

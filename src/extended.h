@@ -85,4 +85,11 @@ private:
     std::uint64_t sig_ = 0;   // top bit set, or 0 for a zero
 };
 
+// Returns 10^n by binary powering in extended: the running square 10, 10^2,
+// 10^4, ... multiplied into the result for each set bit of n, from the
+// lowest.  Exact up to 10^27, the largest power of ten that fits 64 bits of
+// significand; above that each product rounds.  Requires n < 2^61, so that
+// the exponent stays far inside its range.
+extended power_of_ten(std::uint64_t n);
+
 }  // namespace distancia

@@ -1,0 +1,227 @@
+#include "coordinate_reader.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cfloat>
+#include <cstring>
+#include <limits>
+
+#include <unistd.h>
+
+#include "extended.h"
+
+namespace distancia {
+
+// The powers of ten in double must round as IEEE 754 says, with no excess
+// precision: then they are the same on every platform.
+static_assert(std::numeric_limits<double>::is_iec559 && FLT_EVAL_METHOD == 0,
+              "double arithmetic must be plain IEEE 754 binary64");
+
+std::size_t descriptor_source::read(char* buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, capacity);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return 0;
+    }
+}
+
+bool input_stream::refill() {
+    while (!ended_) {
+        char* const begin = buffer_.data();
+        const std::size_t n = source_.read(begin, buffer_size);
+        if (n == 0) {
+            ended_ = true;
+            break;
+        }
+        char* end = begin + n;
+        if (void* stop = std::memchr(begin, 26, n)) {
+            end = static_cast<char*>(stop);
+            ended_ = true;
+        }
+        if (std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)) != nullptr) {
+            end = std::remove(begin, end, '\r');
+        }
+        next_ = begin;
+        end_ = end;
+        // A chunk of nothing but carriage returns delivers nothing: read on.
+        if (next_ != end_) return true;
+    }
+    next_ = end_ = buffer_.data();
+    return false;
+}
+
+namespace {
+
+// Whitespace is exactly tab, line feed, vertical tab, form feed, carriage
+// return and space; digits are exactly '0' to '9'.  Nothing from 128 up
+// belongs to either, whatever the locale.
+bool is_space(int c) { return (c >= 9 && c <= 13) || c == ' '; }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// The mantissa's digits as one integer M, accumulated as M <- M * 10 + digit
+// with the product and the sum each rounded to extended: exact while M
+// stays below 2^64, where a plain integer does the work.
+class mantissa_accumulator {
+public:
+    void push(unsigned digit) {
+        if (!wide_) {
+            // small_ * 10 + digit stays below 2^64 up to this limit.
+            constexpr std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 10;
+            if (small_ < limit || (small_ == limit && digit <= 5)) {
+                small_ = small_ * 10 + digit;
+                return;
+            }
+            wide_ = true;
+            wide_value_ = extended::from_integer(small_);
+        }
+        wide_value_ = wide_value_ * extended::from_integer(10);
+        // From 2^68 on, half an ulp of M is at least 16: a digit added to M
+        // rounds back to M, so the sum need not be formed.
+        if (digit != 0 && wide_value_.exp() < 68) {
+            wide_value_ = wide_value_ + extended::from_integer(digit);
+        }
+    }
+
+    extended value() const { return wide_ ? wide_value_ : extended::from_integer(small_); }
+
+private:
+    std::uint64_t small_ = 0;
+    bool wide_ = false;
+    extended wide_value_;
+};
+
+// The written exponent, saturated at 10^18: far beyond any count of
+// fraction digits that fits on a disk, so the value stays right.
+class exponent_accumulator {
+public:
+    static constexpr std::int64_t saturation = 1'000'000'000'000'000'000;
+
+    void push(unsigned digit) {
+        value_ = value_ >= saturation / 10 ? saturation : value_ * 10 + digit;
+    }
+
+    std::int64_t value() const { return value_; }
+
+private:
+    std::int64_t value_ = 0;
+};
+
+// Consumes the digits at the head of the stream, pushing each into
+// `accumulator`; returns how many there were.
+template <class accumulator>
+std::int64_t scan_digits(input_stream& in, accumulator& digits) {
+    std::int64_t count = 0;
+    while (is_digit(in.peek())) {
+        const char* const begin = in.buffered_begin();
+        const char* const end = in.buffered_end();
+        const char* p = begin;
+        for (; p != end && is_digit(*p); ++p) digits.push(static_cast<unsigned>(*p - '0'));
+        in.consume(static_cast<std::size_t>(p - begin));
+        count += p - begin;
+    }
+    return count;
+}
+
+// Skips whitespace; returns false at the end of input.
+bool skip_whitespace(input_stream& in) {
+    for (int c = in.peek(); c != input_stream::end_of_input; c = in.peek()) {
+        if (!is_space(c)) return true;
+        const char* const begin = in.buffered_begin();
+        const char* p = begin;
+        while (p != in.buffered_end() && is_space(static_cast<unsigned char>(*p))) ++p;
+        in.consume(static_cast<std::size_t>(p - begin));
+    }
+    return false;
+}
+
+// Returns 10^n in double by binary powering: the running square 10, 10^2,
+// 10^4, ... multiplied into the result for each set bit of n, every product
+// rounded to double.  Requires n <= 308, where every factor stays finite.
+double power_of_ten_double(std::int64_t n) {
+    assert(n >= 0 && n <= 308);
+    double result = 1.0;
+    double square = 10.0;
+    for (; n != 0; n >>= 1) {
+        if ((n & 1) != 0) result *= square;
+        if (n > 1) square *= square;
+    }
+    return result;
+}
+
+constexpr std::int64_t max_double_power = 308;
+
+// Returns sign * m * 10^k as stored in a coordinate: rounded to float, with
+// magnitudes above the float range clamped to FLT_MAX.
+float coordinate_value(bool negative, extended m, std::int64_t k) {
+    extended magnitude = m;
+    if (m.is_zero()) {
+        // zero whatever k is
+    } else if (k >= -max_double_power && k <= max_double_power) {
+        const extended power = extended::from_double(power_of_ten_double(k < 0 ? -k : k));
+        magnitude = k < 0 ? m / power : m * power;
+    } else if (k > 0) {
+        // m >= 1, so the value is at least 10^309.
+        return negative ? -FLT_MAX : FLT_MAX;
+    } else {
+        // m < 2^(exp+1) < 10^((exp+1)/3 + 1), as 2^3 < 10.  Below 10^-46
+        // the value is under half the least subnormal float and flushes to
+        // zero; above it, -k is small enough for an extended power.
+        if ((m.exp() + 1) / 3 + 1 + k < -46) {
+            magnitude = extended{};
+        } else {
+            magnitude = m / power_of_ten(static_cast<std::uint64_t>(-k));
+        }
+    }
+    const float value = (negative ? -magnitude : magnitude).to_float();
+    if (value > FLT_MAX) return FLT_MAX;
+    if (value < -FLT_MAX) return -FLT_MAX;
+    return value;
+}
+
+}  // namespace
+
+void read_coordinate(input_stream& in, float& coordinate) {
+    if (!in.good()) return;
+    in.flush_tie();
+    if (!skip_whitespace(in)) {
+        in.fail(true);
+        return;
+    }
+
+    bool negative = false;
+    if (const int c = in.peek(); c == '+' || c == '-') {
+        negative = c == '-';
+        in.consume(1);
+    }
+    mantissa_accumulator mantissa;
+    const std::int64_t integer_digits = scan_digits(in, mantissa);
+    std::int64_t fraction_digits = 0;
+    if (in.peek() == '.') {
+        in.consume(1);
+        fraction_digits = scan_digits(in, mantissa);
+    }
+    if (integer_digits + fraction_digits == 0) {
+        in.fail(in.peek() == input_stream::end_of_input);
+        return;
+    }
+
+    std::int64_t exponent = 0;
+    if (const int c = in.peek(); c == 'e' || c == 'E') {
+        in.consume(1);
+        bool exponent_negative = false;
+        if (const int sign = in.peek(); sign == '+' || sign == '-') {
+            exponent_negative = sign == '-';
+            in.consume(1);
+        }
+        exponent_accumulator written;
+        if (scan_digits(in, written) == 0) {
+            in.fail(in.peek() == input_stream::end_of_input);
+            return;
+        }
+        exponent = exponent_negative ? -written.value() : written.value();
+    }
+    coordinate = coordinate_value(negative, mantissa.value(), exponent - fraction_digits);
+}
+
+}  // namespace distancia

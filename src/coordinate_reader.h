@@ -1,0 +1,108 @@
+// Reading coordinates from standard input as a text stream.
+//
+// All reads of a run share one input_stream: its buffer and its state carry
+// over from one read to the next, so several numbers may come on one line,
+// the rest of a line serves the next read, and one failed read disables
+// every read after it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace distancia {
+
+// Where the input stream's bytes come from.
+class byte_source {
+public:
+    // Reads at most `capacity` bytes into `buffer`, waiting for at least one:
+    // a console delivers one typed line per call.  Returns the number read,
+    // 0 at the end of input (or on an error, which ends the input as well).
+    virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+
+protected:
+    ~byte_source() = default;
+};
+
+// File descriptor 0 (or another one), read with read(2), retried when a
+// signal interrupts it.
+class descriptor_source final : public byte_source {
+public:
+    explicit descriptor_source(int fd) : fd_(fd) {}
+    std::size_t read(char* buffer, std::size_t capacity) override;
+
+private:
+    int fd_;
+};
+
+// The output that the input stream is tied to: flushed before every read
+// that finds the stream good, so that a prompt is visible before the wait.
+class flushable {
+public:
+    virtual void flush() = 0;
+
+protected:
+    ~flushable() = default;
+};
+
+// Standard input seen as a text stream: a buffer of up to 512 characters,
+// refilled by one call to the source whenever it is empty and a character
+// is needed, and never before.  Carriage returns are removed wherever they
+// stand; the character 26 (Ctrl-Z) ends the input: what precedes it is
+// delivered and nothing after it ever is.  Once the source has reported the
+// end, it is not asked again.
+class input_stream {
+public:
+    static constexpr unsigned eofbit = 1;
+    static constexpr unsigned failbit = 2;
+    static constexpr std::size_t buffer_size = 512;
+    static constexpr int end_of_input = -1;
+
+    input_stream(byte_source& source, flushable& tie) : source_(source), tie_(tie) {}
+
+    // 0 while good; otherwise failbit, with eofbit when the end was met.
+    // Never reset.
+    unsigned state() const { return state_; }
+    bool good() const { return state_ == 0; }
+    void fail(bool at_end) { state_ |= failbit | (at_end ? eofbit : 0); }
+
+    void flush_tie() { tie_.flush(); }
+
+    // The next character (0 to 255) without taking it, refilling the buffer
+    // first when it is empty; end_of_input when there is none.
+    int peek() {
+        if (next_ == end_ && !refill()) return end_of_input;
+        return static_cast<unsigned char>(*next_);
+    }
+
+    // The characters in the buffer that no read has taken yet; consume(n)
+    // takes the first n of them.
+    const char* buffered_begin() const { return next_; }
+    const char* buffered_end() const { return end_; }
+    void consume(std::size_t n) { next_ += n; }
+
+private:
+    // Fills the empty buffer with at least one character; false at the end.
+    bool refill();
+
+    byte_source& source_;
+    flushable& tie_;
+    std::array<char, buffer_size> buffer_{};
+    const char* next_ = buffer_.data();
+    const char* end_ = buffer_.data();
+    bool ended_ = false;  // the source reported the end, or Ctrl-Z came
+    unsigned state_ = 0;
+};
+
+// Reads one coordinate: when the stream is good, flushes the tied output,
+// skips whitespace (waiting for further lines as needed), then scans
+//   [+|-] digits [. digits] [(e|E) [+|-] digits]
+// with at least one mantissa digit, consuming every character that fits and
+// leaving the first one that does not.  On success stores the value, rounded
+// to float, clamped to +-FLT_MAX above the float range and flushed to the
+// subnormals or zero below it.  On a malformed number or the end of input
+// the stream fails (with eofbit when the scan met the end) and `coordinate`
+// is left as it was.  A stream that has failed is not touched at all.
+void read_coordinate(input_stream& in, float& coordinate);
+
+}  // namespace distancia
