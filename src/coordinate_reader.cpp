@@ -64,23 +64,31 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 // stays below 2^64, where a plain integer does the work.
 class mantissa_accumulator {
 public:
-    void push(unsigned digit) {
-        if (!wide_) {
+    // Takes the digits at the start of [p, end); returns where they stop.
+    const char* push_digits(const char* p, const char* end) {
+        for (; !wide_ && p != end && is_digit(*p); ++p) {
+            const auto digit = static_cast<unsigned>(*p - '0');
             // small_ * 10 + digit stays below 2^64 up to this limit.
             constexpr std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 10;
             if (small_ < limit || (small_ == limit && digit <= 5)) {
                 small_ = small_ * 10 + digit;
-                return;
+            } else {
+                wide_ = true;
+                wide_value_ = extended::from_integer(small_);
+                break;
             }
-            wide_ = true;
-            wide_value_ = extended::from_integer(small_);
         }
-        wide_value_ = wide_value_ * extended::from_integer(10);
+        extended m = wide_value_;
+        const extended ten = extended::from_integer(10);
+        for (; wide_ && m.exp() < 68 && p != end && is_digit(*p); ++p) {
+            m = m * ten + extended::from_integer(static_cast<unsigned>(*p - '0'));
+        }
         // From 2^68 on, half an ulp of M is at least 16: a digit added to M
-        // rounds back to M, so the sum need not be formed.
-        if (digit != 0 && wide_value_.exp() < 68) {
-            wide_value_ = wide_value_ + extended::from_integer(digit);
-        }
+        // rounds back to M, so only the product is left to form.  This is
+        // the loop that a long mantissa spends its time in.
+        for (; wide_ && p != end && is_digit(*p); ++p) m = m.times_ten();
+        wide_value_ = m;
+        return p;
     }
 
     extended value() const { return wide_ ? wide_value_ : extended::from_integer(small_); }
@@ -97,8 +105,11 @@ class exponent_accumulator {
 public:
     static constexpr std::int64_t saturation = 1'000'000'000'000'000'000;
 
-    void push(unsigned digit) {
-        value_ = value_ >= saturation / 10 ? saturation : value_ * 10 + digit;
+    const char* push_digits(const char* p, const char* end) {
+        for (; p != end && is_digit(*p); ++p) {
+            value_ = value_ >= saturation / 10 ? saturation : value_ * 10 + (*p - '0');
+        }
+        return p;
     }
 
     std::int64_t value() const { return value_; }
@@ -107,18 +118,16 @@ private:
     std::int64_t value_ = 0;
 };
 
-// Consumes the digits at the head of the stream, pushing each into
-// `accumulator`; returns how many there were.
+// Consumes the digits at the head of the stream, handing each run that
+// the buffer holds to `digits`; returns how many there were.
 template <class accumulator>
 std::int64_t scan_digits(input_stream& in, accumulator& digits) {
     std::int64_t count = 0;
     while (is_digit(in.peek())) {
         const char* const begin = in.buffered_begin();
-        const char* const end = in.buffered_end();
-        const char* p = begin;
-        for (; p != end && is_digit(*p); ++p) digits.push(static_cast<unsigned>(*p - '0'));
-        in.consume(static_cast<std::size_t>(p - begin));
-        count += p - begin;
+        const char* const stop = digits.push_digits(begin, in.buffered_end());
+        in.consume(static_cast<std::size_t>(stop - begin));
+        count += stop - begin;
     }
     return count;
 }

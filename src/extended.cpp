@@ -45,19 +45,16 @@ extended extended::round(bool sign, std::int64_t exp, uint128 sig, int precision
     assert(sig.hi >> 63 == 1);
     std::int64_t shift = 128 - precision;
     if (exp < min_exp) shift += min_exp - exp;
-    // Two bits below the kept ones: the round bit and, jammed, the sticky bit.
-    const uint128 kept_and_two = shift_right_jam(sig, shift - 2);
-    std::uint64_t kept = (kept_and_two.lo >> 2) | (kept_and_two.hi << 62);
-    const bool round_bit = (kept_and_two.lo & 2) != 0;
-    const bool sticky = (kept_and_two.lo & 1) != 0;
+    auto [kept, extra] = shift_right_extra(sig, shift);
     std::int64_t ulp_exp = exp - 127 + shift;  // the weight of kept's last bit
-    if (round_bit && (sticky || (kept & 1) != 0)) {
-        if (++kept == 0) {  // carried out of all 64 bits
-            kept = std::uint64_t{1} << 63;
-            ulp_exp += 1;
-        }
+    const std::uint64_t up = round_up(kept, extra);
+    kept += up;
+    if (kept == 0) {
+        if (!up) return {sign, 0, 0};
+        // Carried out of all 64 bits.
+        kept = std::uint64_t{1} << 63;
+        ulp_exp += 1;
     }
-    if (kept == 0) return {sign, 0, 0};
     const int zeros = std::countl_zero(kept);
     const std::int64_t result_exp = ulp_exp + (63 - zeros);
     assert(result_exp > -exp_limit && result_exp < exp_limit);
@@ -215,14 +212,13 @@ extended operator*(extended a, extended b) {
     const bool sign = a.sign_ != b.sign_;
     if (a.is_zero() || b.is_zero()) return {sign, 0, 0};
     // Both significands lie in [2^63, 2^64), so the product lies in
-    // [2^126, 2^128): at most one bit of normalisation.
+    // [2^126, 2^128): at most one bit of normalisation, done without a
+    // branch, as whether it is needed is anybody's guess.
     uint128 product = multiply(a.sig_, b.sig_);
-    std::int64_t exp = a.exp_ + b.exp_ + 1;
-    if (product.hi >> 63 == 0) {
-        product = shift_left(product, 1);
-        exp -= 1;
-    }
-    return extended::round_to_extended(sign, exp, product);
+    const unsigned short_by_one = static_cast<unsigned>(~product.hi >> 63);
+    product = {(product.hi << short_by_one) | ((product.lo >> 63) & short_by_one),
+               product.lo << short_by_one};
+    return extended::round_to_extended(sign, a.exp_ + b.exp_ + 1 - short_by_one, product);
 }
 
 extended operator/(extended a, extended b) {

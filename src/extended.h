@@ -48,6 +48,9 @@ public:
     friend extended operator+(extended a, extended b);
     friend extended operator-(extended a, extended b);
     friend extended operator*(extended a, extended b);
+    // x * 10, the same as x * from_integer(10) but on a shorter path: the
+    // step the reader takes once per digit of a long mantissa.
+    extended times_ten() const;
     // Requires a nonzero divisor.
     friend extended operator/(extended a, extended b);
     // Requires x not below zero; the square root of -0 is -0.
@@ -76,6 +79,9 @@ private:
     static extended round(bool sign, std::int64_t exp, uint128 sig,
                           int precision, std::int64_t min_exp);
     static extended round_to_extended(bool sign, std::int64_t exp, uint128 sig);
+    // Returns 1 when `kept` must go up to round to nearest, ties to even,
+    // given the bits shifted out below it (see kept_bits); otherwise 0.
+    static std::uint64_t round_up(std::uint64_t kept, std::uint64_t extra);
     static extended add_magnitudes(extended a, extended b, bool sign);
     static extended subtract_magnitudes(extended a, extended b, bool sign);
     static int compare_magnitudes(extended a, extended b);
@@ -84,6 +90,36 @@ private:
     std::int64_t exp_ = 0;    // see exp(); 0 for a zero
     std::uint64_t sig_ = 0;   // top bit set, or 0 for a zero
 };
+
+// Inline, as the reader takes this step once per digit of a long mantissa.
+inline std::uint64_t extended::round_up(std::uint64_t kept, std::uint64_t extra) {
+    // Up when extra > half, or extra == half with kept odd: exactly when
+    // extra + (half - 1) + (kept & 1) carries out of 64 bits.  The carry is
+    // formed by halving both terms, in plain arithmetic, since a compare
+    // would become a branch and the round bit is anybody's guess.
+    constexpr std::uint64_t half = std::uint64_t{1} << 63;
+    const std::uint64_t bias = (half - 1) + (kept & 1);
+    return ((extra >> 1) + (bias >> 1) + (extra & bias & 1)) >> 63;
+}
+
+inline extended extended::times_ten() const {
+    if (is_zero()) return *this;
+    // 10 * sig lies in [5 * 2^64, 10 * 2^64): three or four bits above the
+    // low word, four exactly when sig >= 2^67 / 10 (rounded up).  Deciding
+    // that from sig lets it run beside the multiplication.
+    const uint128 product = multiply(sig_, 10);
+    const int shift = sig_ >= 0xcccccccccccccccd ? 4 : 3;
+    std::uint64_t kept = (product.hi << (64 - shift)) | (product.lo >> shift);
+    const std::uint64_t extra = product.lo << (64 - shift);
+    std::int64_t exp = exp_ + shift;
+    const std::uint64_t up = round_up(kept, extra);
+    kept += up;
+    if (kept == 0) {  // carried out of all 64 bits
+        kept = std::uint64_t{1} << 63;
+        exp += 1;
+    }
+    return {sign_, exp, kept};
+}
 
 // Returns 10^n by binary powering in extended: the running square 10, 10^2,
 // 10^4, ... multiplied into the result for each set bit of n, from the

@@ -68,6 +68,32 @@ constexpr uint128 shift_right_jam(uint128 a, std::int64_t count) {
     return kept;
 }
 
+// The 64 bits that remain of a 128-bit value shifted right, and the bits
+// shifted out: `extra` holds them left-aligned, with its lowest bit set when
+// anything nonzero lay below its 64 bits ("jamming").  Rounding looks only
+// at extra: above 2^63 is above half an ulp, 2^63 exactly is a tie.
+struct kept_bits {
+    std::uint64_t kept;
+    std::uint64_t extra;
+};
+
+// Returns a / 2^count split into kept and extra; requires count >= 64, so
+// that what is kept fits 64 bits.
+constexpr kept_bits shift_right_extra(uint128 a, std::int64_t count) {
+    assert(count >= 64);
+    if (count == 64) return {a.hi, a.lo};
+    if (count < 128) {
+        const int n = static_cast<int>(count - 64);
+        return {a.hi >> n, (a.hi << (64 - n)) | (a.lo >> n) | ((a.lo << (64 - n)) != 0 ? 1u : 0u)};
+    }
+    if (count == 128) return {0, a.hi | (a.lo != 0 ? 1u : 0u)};
+    if (count < 192) {
+        const int n = static_cast<int>(count - 128);
+        return {0, (a.hi >> n) | (((a.hi << (64 - n)) | a.lo) != 0 ? 1u : 0u)};
+    }
+    return {0, a.is_zero() ? 0u : 1u};
+}
+
 // Returns the number of leading zero bits of a: 128 for a == 0.
 constexpr int count_leading_zeros(uint128 a) {
     return a.hi != 0 ? std::countl_zero(a.hi) : 64 + std::countl_zero(a.lo);

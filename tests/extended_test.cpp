@@ -128,6 +128,25 @@ TEST(Extended, ConversionsFromDoubleAndFloatAreExact) {
     }
 }
 
+TEST(Extended, TimesTenIsTheProductWithTen) {
+    const extended ten = extended::from_integer(10);
+    std::vector<extended> values = {extended{}, extended::from_double(-0.0),
+                                    make(false, 0, 0xcccccccccccccccc), make(false, 0, 0xcccccccccccccccd),
+                                    make(true, 70, all_ones), make(false, -5, top_bit)};
+    std::mt19937_64 random(10);
+    for (int i = 0; i < 100000; ++i) {
+        // Random significands, and ones whose low bits make the product tie.
+        const std::uint64_t sig = top_bit | (i % 2 ? random() : random() << 4);
+        values.push_back(make(i % 3 == 0, static_cast<int>(random() % 2000) - 1000, sig));
+    }
+    for (const extended& x : values) {
+        const extended expected = x * ten, got = x.times_ten();
+        ASSERT_TRUE(got == expected && got.sig() == expected.sig() && got.exp() == expected.exp() &&
+                    got.is_negative() == expected.is_negative())
+            << std::hex << x.sig() << " * 2^" << std::dec << x.exp();
+    }
+}
+
 // The x87's 80-bit format, where the compiler has it, is an independent
 // model of every operation: compare bit for bit.
 #if LDBL_MANT_DIG == 64
