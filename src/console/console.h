@@ -1,0 +1,27 @@
+// The console services of the dialogue: clearing the screen and reading one
+// key.
+#pragma once
+
+namespace distancia {
+
+// Clears the whole screen to blanks in the terminal's current colours and
+// puts the cursor in the top-left corner.  Writes to the controlling
+// terminal itself, never to standard output, so a redirected output
+// receives no control bytes.  Does nothing when there is no terminal or
+// TERM is "dumb".
+void clrscr();
+
+// Waits for one key and returns its code, 0 to 255, without echo and
+// without waiting for Enter.  Reads the device behind standard input
+// directly, never the coordinate reader's buffer:
+//  - from a terminal: a new key.  A key that sends a sequence (cursor and
+//    function keys, Alt with a key) gives 0 and is consumed whole; a lone
+//    Escape gives 27; Ctrl-C gives 3 and stops nothing.  A character of
+//    several bytes (UTF-8) is consumed whole and gives its code point when
+//    that is below 256, otherwise 0.  The terminal's settings are restored
+//    however the wait ends (see console_posix.cpp).
+//  - otherwise: the next byte of standard input that the reader's buffer
+//    has not taken, or 0 at once when the input is exhausted.
+int getch();
+
+}  // namespace distancia
