@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,6 +23,27 @@
 namespace {
 
 constexpr const char* program = DISTANCIA_PROGRAM;
+// In a cross build, the emulator that runs the program (words split at
+// blanks); empty otherwise.
+constexpr const char* launcher = DISTANCIA_LAUNCHER;
+
+// Replaces this process with the program, given `argument` (or none).
+[[noreturn]] void exec_program(const char* argument = nullptr) {
+    std::vector<std::string> words;
+    for (const char* p = launcher; *p != '\0';) {
+        const char* end = std::strchr(p, ' ');
+        if (end == nullptr) end = p + std::strlen(p);
+        if (end != p) words.emplace_back(p, end);
+        p = *end == ' ' ? end + 1 : end;
+    }
+    words.emplace_back(program);
+    if (argument != nullptr) words.emplace_back(argument);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
 
 const std::string title = ".DISTANCIA ENTRE DOS PUNTOS.";
 const std::string ask_p = "Ingrese las coordenadaS del punto p:";
@@ -55,8 +77,7 @@ run_result run_redirected(const std::string& input) {
         setsid();  // no controlling terminal, as in CI
         dup2(in, 0);
         dup2(out, 1);
-        execl(program, program, "ignored", "arguments", static_cast<char*>(nullptr));
-        _exit(127);
+        exec_program("an ignored argument");
     }
     int wait_status = 0;
     waitpid(pid, &wait_status, 0);
@@ -266,8 +287,7 @@ private:
             tcsetpgrp(0, getpgrp());
             std::signal(SIGTTOU, SIG_DFL);
             setenv("TERM", "xterm", 1);
-            execl(program, program, static_cast<char*>(nullptr));
-            _exit(127);
+            exec_program();
         }
         setpgid(child, child);
         if (write(pid_pipe, &child, sizeof child) != sizeof child) _exit(126);

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The screen that a person sees, in a real terminal emulator (tmux): typed
+# answers echoed, the 13 rows of the dialogue from the top of a cleared
+# screen, the cursor left after the result, the key's code as exit status.
+#   screen_test.sh PROGRAM [LAUNCHER...]
+set -euo pipefail
+program=$1
+shift
+launcher="$*"
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+
+socket="distancia-screen-$$"
+t() { tmux -L "$socket" -f /dev/null "$@"; }
+trap 't kill-server 2>/dev/null || true' EXIT
+
+# Waits until the pane shows `text` (capture-pane drops trailing blanks).
+wait_for() {
+  for _ in $(seq 200); do
+    t capture-pane -p -t test | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  echo "timed out waiting for: $1"; t capture-pane -p -t test; exit 1
+}
+
+# Something on the screen before the program starts, for clrscr to clear.
+t new-session -d -s test -x 80 -y 24 \
+  "printf 'left over\nfrom before\n'; exec $launcher $program"
+t set-option -t test remain-on-exit on >/dev/null
+
+wait_for "Px"
+t send-keys -t test 1 Enter; wait_for "Py"
+t send-keys -t test 2 Enter; wait_for "Qx"
+t send-keys -t test 4 Enter; wait_for "Qy"
+t send-keys -t test 6 Enter; wait_for "5.00"
+
+expected=".DISTANCIA ENTRE DOS PUNTOS.
+
+Ingrese las coordenadaS del punto p:
+Px   1
+Py   2
+
+
+Ingrese las coordenadaS del punto q:
+Qx   4
+Qy   6
+
+
+La distancia entre los dos puntos es:   5.00"
+screen=$(t capture-pane -p -t test)
+if [ "$screen" != "$expected" ]; then
+  echo "screen differs:"; diff <(echo "$expected") <(echo "$screen") || true; exit 1
+fi
+cursor=$(t display-message -p -t test '#{cursor_x},#{cursor_y}')
+[ "$cursor" = "44,12" ] || { echo "cursor at $cursor, not right after the result on row 13"; exit 1; }
+
+t send-keys -t test x
+for _ in $(seq 200); do
+  [ "$(t display-message -p -t test '#{pane_dead}')" = 1 ] && break
+  sleep 0.05
+done
+status=$(t display-message -p -t test '#{pane_dead_status}')
+[ "$status" = 120 ] || { echo "exit status $status, not 120 (x)"; exit 1; }
+echo "screen, cursor and exit status as expected"
