@@ -20,4 +20,4 @@ ours=$(instructions "$build/distancia")
 reference=$(instructions "$work/reference")
 printf 'distancia      %9d instructions\n' "$ours"
 printf 'C with stdio   %9d instructions\n' "$reference"
-printf 'ratio          %9.2f\n' "$(echo "$ours / $reference" | bc -l)"
+awk -v a="$ours" -v b="$reference" 'BEGIN { printf "ratio          %9.2f\n", a / b }'

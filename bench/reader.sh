@@ -9,16 +9,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 size=$((64 * 1024 * 1024))
 
-# 64 MiB of blanks (spaces, with a line end every 80 characters), then answers.
-python3 - "$work" "$size" <<'PY'
-import sys
-work, size = sys.argv[1], int(sys.argv[2])
-line = " " * 79 + "\n"
-with open(f"{work}/whitespace", "w") as f:
-    f.write(line * (size // 80) + " " * (size % 80) + "1 2 4 6\n")
-with open(f"{work}/digits", "w") as f:
-    f.write("1" + "0" * size + f"e-{size}\n")
-PY
+# 64 MiB of blanks (lines of 79 spaces), then answers; and a mantissa of a
+# 1 and 64 Mi zeros, with the exponent that brings it back to 1.
+{ yes "$(printf '%79s' '')" || true; } | head -c "$size" > "$work/whitespace"
+echo "1 2 4 6" >> "$work/whitespace"
+{ printf 1; head -c "$size" /dev/zero | tr '\0' 0; printf 'e-%d\n' "$size"; } > "$work/digits"
 
 # Best of five wall-clock runs, in seconds.
 best() {
@@ -28,7 +23,8 @@ best() {
     start=$(date +%s.%N)
     "$@" >/dev/null 2>&1
     end=$(date +%s.%N)
-    best_time=$(echo "$end - $start" | bc -l | awk -v b="$best_time" '{ if (b == "" || $1 < b) print $1; else print b }')
+    best_time=$(awk -v s="$start" -v e="$end" -v b="$best_time" \
+      'BEGIN { t = e - s; if (b == "" || t < b) print t; else print b }')
   done
   echo "$best_time"
 }
@@ -39,7 +35,7 @@ for input in whitespace digits; do
   file="$work/$input"
   dd_time=$(best dd if="$file" of=/dev/null bs=512)
   reader_time=$(best sh -c "'$reader' < '$file'")
-  ratio=$(echo "$reader_time / $dd_time" | bc -l)
+  ratio=$(awk -v r="$reader_time" -v d="$dd_time" 'BEGIN { print r / d }')
   printf '%-10s dd bs=512 %.3f s   reader %.3f s   ratio %.2f   reader peak %s KiB   values: %s\n' \
     "$input" "$dd_time" "$reader_time" "$ratio" "$(peak_kib "$reader" < "$file")" \
     "$("$reader" < "$file" | tr '\n' ' ')"

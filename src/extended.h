@@ -48,13 +48,13 @@ public:
     friend extended operator+(extended a, extended b);
     friend extended operator-(extended a, extended b);
     friend extended operator*(extended a, extended b);
-    // x * 10, the same as x * from_integer(10) but on a shorter path: the
-    // step the reader takes once per digit of a long mantissa.
-    extended times_ten() const;
     // Requires a nonzero divisor.
     friend extended operator/(extended a, extended b);
     // Requires x not below zero; the square root of -0 is -0.
     friend extended sqrt(extended x);
+    // x * 10, the same as x * from_integer(10) but on a shorter path: the
+    // step the reader takes once per digit of a long mantissa.
+    extended times_ten() const;
 
     friend extended operator-(extended x) {
         x.sign_ = !x.sign_;
@@ -74,8 +74,9 @@ private:
     // 2^(min_exp - precision + 1): min_exp is the exponent of the smallest
     // normal value of the target format, and below it the result loses
     // precision as a subnormal does.  The one rounding step behind every
-    // operation and every conversion; the result holds the rounded value
-    // exactly, and a zero result keeps the sign.
+    // operation and every conversion (times_ten, whose shape is fixed,
+    // shares only its decision, round_up); the result holds the rounded
+    // value exactly, and a zero result keeps the sign.
     static extended round(bool sign, std::int64_t exp, uint128 sig,
                           int precision, std::int64_t min_exp);
     static extended round_to_extended(bool sign, std::int64_t exp, uint128 sig);
