@@ -10,6 +10,10 @@
 
 namespace distancia {
 
+// Writes all of `text` to fd, retrying when a signal interrupts; gives up
+// silently on an error, which the dialogue has nothing to do about.
+void write_fully(int fd, std::string_view text);
+
 // Writes to a file descriptor.  On a terminal every write reaches it at
 // once; otherwise text is held in a buffer that is written out at every line
 // end, at every flush (the input stream flushes it before each read) and
@@ -28,8 +32,6 @@ public:
     void flush() override;
 
 private:
-    void write_through(std::string_view text);
-
     int fd_;
     bool unbuffered_;
     std::array<char, 256> buffer_{};

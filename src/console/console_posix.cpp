@@ -25,6 +25,9 @@
 // within 50 ms is the Escape key itself.
 #include "console/console.h"
 
+#include "coordinate_reader.h"
+#include "output_stream.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -41,16 +44,6 @@ namespace distancia {
 namespace {
 
 constexpr int sequence_timeout_ms = 50;
-
-void write_all(int fd, const char* text, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, text, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
 
 // Puts a terminal in single-key mode for the guard's lifetime and restores
 // its settings on every way out: the guard's end, a terminating signal
@@ -151,13 +144,9 @@ int read_byte(int fd, int timeout_ms) {
         }
         if (n <= 0) return -1;
     }
-    unsigned char byte;
-    for (;;) {
-        const ssize_t n = ::read(fd, &byte, 1);
-        if (n == 1) return byte;
-        if (n < 0 && errno == EINTR) continue;
-        return -1;
-    }
+    char byte;
+    if (descriptor_source(fd).read(&byte, 1) != 1) return -1;
+    return static_cast<unsigned char>(byte);
 }
 
 // The rest of a UTF-8 character whose first byte is `lead`: returns its code
@@ -224,8 +213,7 @@ void clrscr() {
     if (term != nullptr && std::strcmp(term, "dumb") == 0) return;
     const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return;
-    static constexpr char clear[] = "\x1b[H\x1b[2J";
-    write_all(tty, clear, sizeof clear - 1);
+    write_fully(tty, "\x1b[H\x1b[2J");
     close(tty);
 }
 
