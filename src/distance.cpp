@@ -79,7 +79,7 @@ distance_text format_distance(double d) {
         // powers of ten up to 10^21 are exact.
         const int scale = integer_digits(d) - 18;
         extended x = extended::from_double(d);
-        x = scale < 0 ? x * power_of_ten(1) : x / power_of_ten(static_cast<std::uint64_t>(scale));
+        x = scale < 0 ? x.times_ten() : x / power_of_ten(static_cast<std::uint64_t>(scale));
         lead = x.to_uint64();
         zeros = scale + decimals;
     }

@@ -87,9 +87,14 @@ public:
 private:
     static constexpr int terminating[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
+    // Records the signal's disposition in `old`, then hands the signal to
+    // `handler` unless it was ignored.
     static void install(int signal, void (*handler)(int), struct sigaction& old) {
         sigaction(signal, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) return;
+        if (old.sa_handler != SIG_IGN) set_handler(signal, handler);
+    }
+
+    static void set_handler(int signal, void (*handler)(int)) {
         struct sigaction action {};
         action.sa_handler = handler;
         sigemptyset(&action.sa_mask);
@@ -116,7 +121,9 @@ private:
     static void on_continue(int) {
         const int saved_errno = errno;
         if (const raw_mode* mode = active_.load()) {
-            install(SIGTSTP, on_stop, const_cast<raw_mode*>(mode)->old_stop_);
+            // on_stop left SIGTSTP at its default; old_stop_ keeps what the
+            // guard found, for the guard's end.
+            if (mode->old_stop_.sa_handler != SIG_IGN) set_handler(SIGTSTP, on_stop);
             tcsetattr(mode->fd_, TCSANOW, &mode->raw_);
         }
         errno = saved_errno;
