@@ -11,7 +11,8 @@ command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 socket="distancia-screen-$$"
 t() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 't kill-server 2>/dev/null || true' EXIT
+status_file=$(mktemp)
+trap 't kill-server 2>/dev/null || true; rm -f "$status_file"' EXIT
 
 # Waits until the pane shows `text` (capture-pane drops trailing blanks).
 wait_for() {
@@ -23,9 +24,10 @@ wait_for() {
 }
 
 # Something on the screen before the program starts, for clrscr to clear.
+# The shell around the program keeps its exit status: tmux's own
+# pane_dead_status is sometimes lost when a pane's process ends.
 t new-session -d -s test -x 80 -y 24 \
-  "printf 'left over\nfrom before\n'; exec $launcher $program"
-t set-option -t test remain-on-exit on >/dev/null
+  "printf 'left over\nfrom before\n'; $launcher $program; echo \$? > $status_file"
 
 wait_for "Px"
 t send-keys -t test 1 Enter; wait_for "Py"
@@ -54,10 +56,11 @@ cursor=$(t display-message -p -t test '#{cursor_x},#{cursor_y}')
 [ "$cursor" = "44,12" ] || { echo "cursor at $cursor, not right after the result on row 13"; exit 1; }
 
 t send-keys -t test x
+status=
 for _ in $(seq 200); do
-  [ "$(t display-message -p -t test '#{pane_dead}')" = 1 ] && break
+  status=$(cat "$status_file")
+  [ -n "$status" ] && break
   sleep 0.05
 done
-status=$(t display-message -p -t test '#{pane_dead_status}')
 [ "$status" = 120 ] || { echo "exit status $status, not 120 (x)"; exit 1; }
 echo "screen, cursor and exit status as expected"
