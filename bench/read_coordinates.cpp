@@ -2,6 +2,7 @@
 // value, as the program's reader sees them: the benchmark's subject.
 #include <cstdio>
 
+#include "console/console.h"
 #include "coordinate_reader.h"
 
 namespace {
@@ -14,7 +15,7 @@ public:
 }  // namespace
 
 int main() {
-    distancia::descriptor_source source(0);
+    distancia::standard_input source;
     no_tie tie;
     distancia::input_stream in(source, tie);
     for (;;) {

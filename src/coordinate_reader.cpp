@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <cfloat>
 #include <cstring>
 #include <limits>
-
-#include <unistd.h>
 
 #include "extended.h"
 
@@ -17,14 +14,6 @@ namespace distancia {
 // precision: then they are the same on every platform.
 static_assert(std::numeric_limits<double>::is_iec559 && FLT_EVAL_METHOD == 0,
               "double arithmetic must be plain IEEE 754 binary64");
-
-std::size_t descriptor_source::read(char* buffer, std::size_t capacity) {
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer, capacity);
-        if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) return 0;
-    }
-}
 
 bool input_stream::refill() {
     while (!ended_) {

@@ -10,30 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "byte_stream.h"
+
 namespace distancia {
-
-// Where the input stream's bytes come from.
-class byte_source {
-public:
-    // Reads at most `capacity` bytes into `buffer`, waiting for at least one:
-    // a console delivers one typed line per call.  Returns the number read,
-    // 0 at the end of input (or on an error, which ends the input as well).
-    virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
-
-protected:
-    ~byte_source() = default;
-};
-
-// File descriptor 0 (or another one), read with read(2), retried when a
-// signal interrupts it.
-class descriptor_source final : public byte_source {
-public:
-    explicit descriptor_source(int fd) : fd_(fd) {}
-    std::size_t read(char* buffer, std::size_t capacity) override;
-
-private:
-    int fd_;
-};
 
 // The output that the input stream is tied to: flushed before every read
 // that finds the stream good, so that a prompt is visible before the wait.

@@ -9,9 +9,10 @@
 
 int main() {
     using namespace distancia;
-    output_stream out(1);
-    descriptor_source standard_input(0);
-    input_stream in(standard_input, out);
+    standard_output screen;
+    output_stream out(screen, standard_output::is_terminal());
+    standard_input keyboard;
+    input_stream in(keyboard, out);
     // A coordinate that no read fills stays 0.
     float px = 0, py = 0, qx = 0, qy = 0;
 

@@ -1,8 +1,31 @@
-// The console services of the dialogue: clearing the screen and reading one
-// key.
+// The console services of the dialogue: the standard streams as the system
+// gives them, clearing the screen and reading one key.  One implementation
+// per system (console_posix.cpp, ...), chosen by the build.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
+#include "byte_stream.h"
+
 namespace distancia {
+
+// Standard input as raw bytes: no translation of any kind, which is the
+// input stream's business.  A read waits for at least one byte, through
+// interruptions by signals.
+class standard_input final : public byte_source {
+public:
+    std::size_t read(char* buffer, std::size_t capacity) override;
+};
+
+// Standard output: every byte of a write reaches it, retried as needed.
+class standard_output final : public byte_sink {
+public:
+    void write(std::string_view text) override;
+    // True when standard output is a terminal (a console), where every
+    // write must be on screen at once.
+    static bool is_terminal();
+};
 
 // Clears the whole screen to blanks in the terminal's current colours and
 // puts the cursor in the top-left corner.  Writes to the controlling

@@ -25,9 +25,6 @@
 // within 50 ms is the Escape key itself.
 #include "console/console.h"
 
-#include "coordinate_reader.h"
-#include "output_stream.h"
-
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -44,6 +41,27 @@ namespace distancia {
 namespace {
 
 constexpr int sequence_timeout_ms = 50;
+
+// Reads at most `capacity` bytes of fd, retried when a signal interrupts;
+// 0 at the end of input or on an error.
+std::size_t read_some(int fd, char* buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, capacity);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return 0;
+    }
+}
+
+// Writes all of `text` to fd, retried when a signal interrupts; gives up
+// silently on an error.
+void write_fully(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
 
 // Puts a terminal in single-key mode for the guard's lifetime and restores
 // its settings on every way out: the guard's end, a terminating signal
@@ -152,7 +170,7 @@ int read_byte(int fd, int timeout_ms) {
         if (n <= 0) return -1;
     }
     char byte;
-    if (descriptor_source(fd).read(&byte, 1) != 1) return -1;
+    if (read_some(fd, &byte, 1) != 1) return -1;
     return static_cast<unsigned char>(byte);
 }
 
@@ -214,6 +232,14 @@ int read_key(int fd) {
 }
 
 }  // namespace
+
+std::size_t standard_input::read(char* buffer, std::size_t capacity) {
+    return read_some(0, buffer, capacity);
+}
+
+void standard_output::write(std::string_view text) { write_fully(1, text); }
+
+bool standard_output::is_terminal() { return isatty(1) == 1; }
 
 void clrscr() {
     const char* term = std::getenv("TERM");
