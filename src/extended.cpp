@@ -31,6 +31,8 @@ constexpr std::int64_t exponent_all_ones(binary_format f) { return 2 * f.max_exp
 // reach comes near it: the largest belongs to the powers of ten of a huge
 // decimal exponent, about 2^62.
 constexpr std::int64_t exp_limit = std::int64_t{1} << 62;
+static_assert(exp_limit - 1 <= std::numeric_limits<std::int64_t>::max() / 2,
+              "two exponents inside the limit must add without overflow");
 
 // The lowest exponent the extended format itself keeps normal: none, in
 // practice, so that round() never denormalises an extended result.
