@@ -291,7 +291,7 @@ TEST(CoordinateReaderHardware, ValuesMatchX87) {
             if (below(2)) number.insert(static_cast<std::size_t>(below(digits + 1)), ".");
             if (below(4)) number += "e" + std::to_string(below(801) - 400);
         }
-        if (below(2)) number.insert(0, "-");
+        if (below(2)) number = "-" + number;
         reader r{number + "\n"};
         ASSERT_TRUE(same_bits(r.read(), hardware_value(number))) << number;
     }
