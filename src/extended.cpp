@@ -52,7 +52,7 @@ extended extended::round(bool sign, std::int64_t exp, uint128 sig, int precision
     const std::uint64_t up = round_up(kept, extra);
     kept += up;
     if (kept == 0) {
-        if (!up) return {sign, 0, 0};
+        if (up == 0) return {sign, 0, 0};
         // Carried out of all 64 bits.
         kept = std::uint64_t{1} << 63;
         ulp_exp += 1;
@@ -77,7 +77,7 @@ struct decoded {
 };
 
 decoded decode(std::uint64_t bits, binary_format f) {
-    const bool sign = (bits >> sign_shift(f)) & 1;
+    const bool sign = ((bits >> sign_shift(f)) & 1) != 0;
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << fraction_bits(f)) - 1);
     const auto biased = static_cast<std::int64_t>(
         (bits >> fraction_bits(f)) & static_cast<std::uint64_t>(exponent_all_ones(f)));
@@ -117,7 +117,7 @@ namespace {
 // its significant bits fit the format), or of an infinity when its exponent
 // lies above the format's range.
 std::uint64_t encode(extended rounded, binary_format f) {
-    const std::uint64_t sign_bit = std::uint64_t{rounded.is_negative()} << sign_shift(f);
+    const std::uint64_t sign_bit = rounded.is_negative() ? std::uint64_t{1} << sign_shift(f) : 0;
     if (rounded.is_zero()) return sign_bit;
     const std::uint64_t infinity = static_cast<std::uint64_t>(exponent_all_ones(f))
                                    << fraction_bits(f);
