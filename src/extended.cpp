@@ -217,7 +217,7 @@ extended operator*(extended a, extended b) {
     // [2^126, 2^128): at most one bit of normalisation, done without a
     // branch, as whether it is needed is anybody's guess.
     uint128 product = multiply(a.sig_, b.sig_);
-    const unsigned short_by_one = static_cast<unsigned>(~product.hi >> 63);
+    const auto short_by_one = static_cast<unsigned>(~product.hi >> 63);
     product = {(product.hi << short_by_one) | ((product.lo >> 63) & short_by_one),
                product.lo << short_by_one};
     return extended::round_to_extended(sign, a.exp_ + b.exp_ + 1 - short_by_one, product);
