@@ -106,15 +106,15 @@ private:
         if (const raw_mode* mode = active_.load()) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
         // Blocked while this handler runs, the signal is delivered with its
         // default action as soon as the handler returns.
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
+        (void)std::signal(signal, SIG_DFL);  // a handler has no way to report a failure
+        (void)std::raise(signal);
     }
 
     static void on_stop(int) {
         const int saved_errno = errno;
         if (const raw_mode* mode = active_.load()) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
-        std::signal(SIGTSTP, SIG_DFL);
-        std::raise(SIGTSTP);  // stops the process once the handler returns
+        (void)std::signal(SIGTSTP, SIG_DFL);
+        (void)std::raise(SIGTSTP);  // stops the process once the handler returns
         errno = saved_errno;
     }
 
