@@ -28,6 +28,7 @@
 #include "coordinate_reader.h"
 #include "output_stream.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -85,7 +86,7 @@ public:
     bool engaged() const { return engaged_; }
 
 private:
-    static constexpr int terminating[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+    static constexpr std::array terminating{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
     // Records the signal's disposition in `old`, then hands the signal to
     // `handler` unless it was ignored.
@@ -136,7 +137,7 @@ private:
     termios saved_{};
     termios raw_{};
     bool engaged_ = false;
-    struct sigaction old_terminating_[std::size(terminating)] {};
+    std::array<struct sigaction, terminating.size()> old_terminating_{};
     struct sigaction old_stop_ {};
     struct sigaction old_continue_ {};
 };
