@@ -130,6 +130,8 @@ private:
         errno = saved_errno;
     }
 
+    // The guard in force, for the signal handlers, which can reach it no other
+    // way.  NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static inline std::atomic<const raw_mode*> active_{nullptr};
     static_assert(std::atomic<const raw_mode*>::is_always_lock_free);
 
