@@ -221,6 +221,8 @@ int read_key(int fd) {
 void clrscr() {
     const char* term = std::getenv("TERM");
     if (term != nullptr && std::strcmp(term, "dumb") == 0) return;
+    // open(2) is variadic only for the mode of a file it creates, and this
+    // call creates none.  NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
     const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return;
     write_fully(tty, "\x1b[H\x1b[2J");
