@@ -11,10 +11,10 @@ namespace {
 
 // An IEEE 754 interchange format, described by what the conversions need.
 struct binary_format {
-    int width;         // bits in all
-    int precision;     // significant bits, the hidden bit included
-    int min_exp;       // exponent of the smallest normal value
-    int max_exp;       // exponent of the largest finite value, also the bias
+    int width;      // bits in all
+    int precision;  // significant bits, the hidden bit included
+    int min_exp;    // exponent of the smallest normal value
+    int max_exp;    // exponent of the largest finite value, also the bias
 };
 
 constexpr binary_format binary32{32, 24, -126, 127};
