@@ -11,10 +11,10 @@ namespace {
 
 // An IEEE 754 interchange format, described by what the conversions need.
 struct binary_format {
-    int width;         // bits in all
-    int precision;     // significant bits, the hidden bit included
-    int min_exp;       // exponent of the smallest normal value
-    int max_exp;       // exponent of the largest finite value, also the bias
+    int width;      // bits in all
+    int precision;  // significant bits, the hidden bit included
+    int min_exp;    // exponent of the smallest normal value
+    int max_exp;    // exponent of the largest finite value, also the bias
 };
 
 constexpr binary_format binary32{32, 24, -126, 127};
@@ -31,6 +31,8 @@ constexpr std::int64_t exponent_all_ones(binary_format f) { return 2 * f.max_exp
 // reach comes near it: the largest belongs to the powers of ten of a huge
 // decimal exponent, about 2^62.
 constexpr std::int64_t exp_limit = std::int64_t{1} << 62;
+static_assert(exp_limit - 1 <= std::numeric_limits<std::int64_t>::max() / 2,
+              "two exponents inside the limit must add without overflow");
 
 // The lowest exponent the extended format itself keeps normal: none, in
 // practice, so that round() never denormalises an extended result.
@@ -50,7 +52,7 @@ extended extended::round(bool sign, std::int64_t exp, uint128 sig, int precision
     const std::uint64_t up = round_up(kept, extra);
     kept += up;
     if (kept == 0) {
-        if (!up) return {sign, 0, 0};
+        if (up == 0) return {sign, 0, 0};
         // Carried out of all 64 bits.
         kept = std::uint64_t{1} << 63;
         ulp_exp += 1;
@@ -75,7 +77,7 @@ struct decoded {
 };
 
 decoded decode(std::uint64_t bits, binary_format f) {
-    const bool sign = (bits >> sign_shift(f)) & 1;
+    const bool sign = ((bits >> sign_shift(f)) & 1) != 0;
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << fraction_bits(f)) - 1);
     const auto biased = static_cast<std::int64_t>(
         (bits >> fraction_bits(f)) & static_cast<std::uint64_t>(exponent_all_ones(f)));
@@ -115,7 +117,7 @@ namespace {
 // its significant bits fit the format), or of an infinity when its exponent
 // lies above the format's range.
 std::uint64_t encode(extended rounded, binary_format f) {
-    const std::uint64_t sign_bit = std::uint64_t{rounded.is_negative()} << sign_shift(f);
+    const std::uint64_t sign_bit = rounded.is_negative() ? std::uint64_t{1} << sign_shift(f) : 0;
     if (rounded.is_zero()) return sign_bit;
     const std::uint64_t infinity = static_cast<std::uint64_t>(exponent_all_ones(f))
                                    << fraction_bits(f);
@@ -215,7 +217,7 @@ extended operator*(extended a, extended b) {
     // [2^126, 2^128): at most one bit of normalisation, done without a
     // branch, as whether it is needed is anybody's guess.
     uint128 product = multiply(a.sig_, b.sig_);
-    const unsigned short_by_one = static_cast<unsigned>(~product.hi >> 63);
+    const auto short_by_one = static_cast<unsigned>(~product.hi >> 63);
     product = {(product.hi << short_by_one) | ((product.lo >> 63) & short_by_one),
                product.lo << short_by_one};
     return extended::round_to_extended(sign, a.exp_ + b.exp_ + 1 - short_by_one, product);

@@ -88,8 +88,8 @@ private:
     static int compare_magnitudes(extended a, extended b);
 
     bool sign_ = false;
-    std::int64_t exp_ = 0;    // see exp(); 0 for a zero
-    std::uint64_t sig_ = 0;   // top bit set, or 0 for a zero
+    std::int64_t exp_ = 0;   // see exp(); 0 for a zero
+    std::uint64_t sig_ = 0;  // top bit set, or 0 for a zero
 };
 
 // Inline, as the reader takes this step once per digit of a long mantissa.

@@ -88,6 +88,8 @@ TEST(CoordinateReader, TypedLines) {
         std::string left;
         const char* why;
     };
+    // é in Latin-1, a string of its own: a \x escape takes in the digits after it.
+    const std::string e_acute = "\xe9";
     const Case cases[] = {
         {"3\n", {3}, 0, "\n", "an integer"},
         {"  -2.5\n", {-2.5f}, 0, "\n", "leading spaces, a sign and a fraction"},
@@ -111,7 +113,7 @@ TEST(CoordinateReader, TypedLines) {
         {".\n", {untouched}, 2, "\n", "a point alone"},
         {"-\n", {untouched}, 2, "\n", "a sign alone"},
         {"- 4\n", {untouched}, 2, " 4\n", "a sign apart from its digits"},
-        {"\xe9" "5\n", {untouched}, 2, "\xe9" "5\n", "a character from 128 up is not whitespace"},
+        {e_acute + "5\n", {untouched}, 2, e_acute + "5\n", "a character from 128 up is not whitespace"},
         {"\v\f\t5\n", {5}, 0, "\n", "every whitespace character is skipped"},
         {"007\n", {7}, 0, "\n", "leading zeros"},
         {"-0\n", {-0.0f}, 0, "\n", "a negative zero keeps its sign"},
@@ -179,6 +181,7 @@ TEST(CoordinateReader, RefillsOnlyWhenACharacterIsNeeded) {
         const char* why;
     };
     const std::string spaces_to_boundary(510, ' ');
+    const std::string ctrl_z = "\x1a";
     const Case cases[] = {
         {{"12", "34\n"}, {1234}, 2, 0, "a number split across two lines"},
         {{spaces_to_boundary + "1234\n"}, {1234}, 2, 0, "a number split at the 512th character"},
@@ -192,10 +195,10 @@ TEST(CoordinateReader, RefillsOnlyWhenACharacterIsNeeded) {
         {{"1\r2\n"}, {12}, 1, 0, "a carriage return inside a number is removed"},
         {{"\r\n3\r\n", "\r\r", "4\r\n"}, {3, 4}, 3, 0, "around numbers, and a chunk of nothing else"},
         {{"-\r5\n"}, {-5}, 1, 0, "between the sign and the digits"},
-        {{"\x1a" "5\n", "6\n"}, {untouched, untouched}, 1, eof_and_fail, "Ctrl-Z before a number ends the input for good"},
-        {{"1\x1a" "2\n", "3\n"}, {1, untouched}, 1, eof_and_fail, "Ctrl-Z inside a number ends it"},
-        {{"7\n\x1a", "8\n"}, {7, untouched}, 1, eof_and_fail, "Ctrl-Z after a number"},
-        {{"12\x1a"}, {12, untouched}, 1, eof_and_fail, "a number, then Ctrl-Z"},
+        {{ctrl_z + "5\n", "6\n"}, {untouched, untouched}, 1, eof_and_fail, "Ctrl-Z before a number ends the input for good"},
+        {{"1" + ctrl_z + "2\n", "3\n"}, {1, untouched}, 1, eof_and_fail, "Ctrl-Z inside a number ends it"},
+        {{"7\n" + ctrl_z, "8\n"}, {7, untouched}, 1, eof_and_fail, "Ctrl-Z after a number"},
+        {{"12" + ctrl_z}, {12, untouched}, 1, eof_and_fail, "a number, then Ctrl-Z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -291,7 +294,7 @@ TEST(CoordinateReaderHardware, ValuesMatchX87) {
             if (below(2)) number.insert(static_cast<std::size_t>(below(digits + 1)), ".");
             if (below(4)) number += "e" + std::to_string(below(801) - 400);
         }
-        if (below(2)) number.insert(0, "-");
+        if (below(2)) number = "-" + number;
         reader r{number + "\n"};
         ASSERT_TRUE(same_bits(r.read(), hardware_value(number))) << number;
     }

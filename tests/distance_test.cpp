@@ -125,7 +125,8 @@ public:
     }
 
     bool is_zero() const {
-        for (std::uint32_t limb : limbs_) if (limb) return false;
+        for (std::uint32_t limb : limbs_)
+            if (limb) return false;
         return true;
     }
 
@@ -239,7 +240,8 @@ TEST(DistanceHardware, MatchesX87) {
         float c[4] = {coordinate(), coordinate(), coordinate(), coordinate()};
         // Often close points, where the differences cancel.
         if (i % 2) c[2] = std::nextafter(c[0], c[0] + unit(random));
-        for (float& v : c) if (!std::isfinite(v)) v = 0;
+        for (float& v : c)
+            if (!std::isfinite(v)) v = 0;
         ASSERT_EQ(distance(c[0], c[1], c[2], c[3]), hardware_distance(c[0], c[1], c[2], c[3]))
             << std::hexfloat << c[0] << ' ' << c[1] << ' ' << c[2] << ' ' << c[3];
     }

@@ -106,8 +106,17 @@ TEST(Extended, RoundsToIntegersTiesToEven) {
         double value;
         std::uint64_t expected;
     };
-    const Case cases[] = {{0.0, 0}, {0.25, 0}, {0.5, 0}, {0.75, 1}, {1.5, 2}, {2.5, 2},
-                          {3.5, 4}, {0x1p63, top_bit}, {0x1.fffffffffffffp63, 0xfffffffffffff800}};
+    const Case cases[] = {
+        {0.0, 0},
+        {0.25, 0},
+        {0.5, 0},
+        {0.75, 1},
+        {1.5, 2},
+        {2.5, 2},
+        {3.5, 4},
+        {0x1p63, top_bit},
+        {0x1.fffffffffffffp63, 0xfffffffffffff800},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(extended::from_double(c.value).to_uint64(), c.expected);

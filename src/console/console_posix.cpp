@@ -25,6 +25,7 @@
 // within 50 ms is the Escape key itself.
 #include "console/console.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -103,7 +104,7 @@ public:
     bool engaged() const { return engaged_; }
 
 private:
-    static constexpr int terminating[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+    static constexpr std::array terminating{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
     // Records the signal's disposition in `old`, then hands the signal to
     // `handler` unless it was ignored.
@@ -124,15 +125,15 @@ private:
         if (const raw_mode* mode = active_.load()) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
         // Blocked while this handler runs, the signal is delivered with its
         // default action as soon as the handler returns.
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
+        (void)std::signal(signal, SIG_DFL);  // a handler has no way to report a failure
+        (void)std::raise(signal);
     }
 
     static void on_stop(int) {
         const int saved_errno = errno;
         if (const raw_mode* mode = active_.load()) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
-        std::signal(SIGTSTP, SIG_DFL);
-        std::raise(SIGTSTP);  // stops the process once the handler returns
+        (void)std::signal(SIGTSTP, SIG_DFL);
+        (void)std::raise(SIGTSTP);  // stops the process once the handler returns
         errno = saved_errno;
     }
 
@@ -147,6 +148,8 @@ private:
         errno = saved_errno;
     }
 
+    // The guard in force, for the signal handlers, which can reach it no other
+    // way.  NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static inline std::atomic<const raw_mode*> active_{nullptr};
     static_assert(std::atomic<const raw_mode*>::is_always_lock_free);
 
@@ -154,7 +157,7 @@ private:
     termios saved_{};
     termios raw_{};
     bool engaged_ = false;
-    struct sigaction old_terminating_[std::size(terminating)] {};
+    std::array<struct sigaction, terminating.size()> old_terminating_{};
     struct sigaction old_stop_ {};
     struct sigaction old_continue_ {};
 };
@@ -244,6 +247,8 @@ bool standard_output::is_terminal() { return isatty(1) == 1; }
 void clrscr() {
     const char* term = std::getenv("TERM");
     if (term != nullptr && std::strcmp(term, "dumb") == 0) return;
+    // open(2) is variadic only for the mode of a file it creates, and this
+    // call creates none.  NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
     const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return;
     write_fully(tty, "\x1b[H\x1b[2J");
