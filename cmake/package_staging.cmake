@@ -1,17 +1,17 @@
 # Run by CPack on the staged files before it packs them
 # (CPACK_PRE_BUILD_SCRIPTS), so that a package's bytes depend on the commit
 # alone:
-# - the programs are stripped as Debian's dh_strip strips them, of the
-#   symbols and of the compilers' .comment and .note;
+# - the programs (CPACK_DISTANCIA_PROGRAMS, relative to the install prefix)
+#   are stripped as Debian's dh_strip strips them, of the symbols and of the
+#   compilers' .comment and .note;
 # - SOURCE_DATE_EPOCH, when it is not set, becomes the time of the last
 #   commit.  CPack then gives every file and archive member that time and
 #   leaves the time out of its gzip headers.
 
-file(GLOB programs
-  ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_DISTANCIA_BINDIR}/*)
-foreach(program IN LISTS programs)
+foreach(program IN LISTS CPACK_DISTANCIA_PROGRAMS)
   execute_process(
-    COMMAND ${CPACK_DISTANCIA_STRIP} --remove-section=.comment --remove-section=.note ${program}
+    COMMAND ${CPACK_DISTANCIA_STRIP} --remove-section=.comment --remove-section=.note
+      ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/${program}
     COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 

@@ -79,6 +79,25 @@ page=$(man -w distancia 2>&1) || {
 [ "$page" = /usr/share/man/man1/distancia.1.gz ] || fail "man -w distancia gives $page"
 echo "$page"
 
+echo "-- copyright file"
+# Debian's own parser of the machine-readable format, strict; the notice and
+# the permission text are those of LICENSE.
+/usr/bin/python3 - /usr/share/doc/distancia/copyright LICENSE <<'EOF'
+import sys
+from debian.copyright import Copyright
+
+copyright_path, license_path = sys.argv[1:]
+with open(copyright_path) as f:
+    parsed = Copyright(f, strict=True)
+title, notice, *permission = open(license_path).read().strip().split("\n\n")
+(files,) = parsed.all_files_paragraphs()
+found = (files.files, files.copyright, files.license.synopsis, files.license.text)
+wanted = (("*",), notice.removeprefix("Copyright (c) "), "Expat", "\n\n".join(permission))
+if found != wanted:
+    sys.exit(f"FAIL: copyright file says {found},\n  LICENSE says {wanted}")
+print("machine-readable, Expat, the text of LICENSE")
+EOF
+
 echo "-- remove"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=600 distancia >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get purge"; }
