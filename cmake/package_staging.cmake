@@ -4,6 +4,9 @@
 # - the programs (CPACK_DISTANCIA_PROGRAMS, relative to the install prefix)
 #   are stripped as Debian's dh_strip strips them, of the symbols and of the
 #   compilers' .comment and .note;
+# - every directory gets mode 0755, as Debian's dh_fixperms gives it: the
+#   install creates them under the builder's umask (files get their modes
+#   from the install rules);
 # - SOURCE_DATE_EPOCH, when it is not set, becomes the time of the last
 #   commit.  CPack then gives every file and archive member that time and
 #   leaves the time out of its gzip headers.
@@ -14,6 +17,9 @@ foreach(program IN LISTS CPACK_DISTANCIA_PROGRAMS)
       ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/${program}
     COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
+
+file(CHMOD_RECURSE ${CPACK_TEMPORARY_INSTALL_DIRECTORY} DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   execute_process(COMMAND git log -1 --format=%ct

@@ -21,9 +21,6 @@ endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/changelog ${PROJECT_SOURCE_DIR}/doc/distancia.1)
 
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
 # What every package says about itself.
 set(CPACK_PACKAGE_VENDOR "the distancia authors")
 set(CPACK_PACKAGE_CONTACT "the distancia authors <distancia@example.org>")
@@ -34,9 +31,9 @@ points and writes the Euclidean distance between them with two decimals.
 Every step of the arithmetic is fixed to the bit, so the same answers give
 the same text on every processor and system.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 # The staging script strips the programs it is given, relative to the
-# package's install prefix, and sets the packages' time.
+# package's install prefix, opens the directories to all and sets the
+# packages' time.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_staging.cmake)
 set(CPACK_DISTANCIA_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_DISTANCIA_STRIP ${CMAKE_STRIP})

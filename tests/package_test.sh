@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The Debian package, end to end, on this machine: two builds from the same
-# commit in two build directories give the same bytes; lintian finds no
-# error, no warning and no note but the README's; apt installs it; distancia
-# runs from PATH on a redirected input and its manual page is found; apt
-# purges it and nothing of it is left.
+# commit, in two build directories, at two times, give the same bytes;
+# lintian finds no error, no warning and no note but the README's; apt
+# installs it; distancia runs from PATH on a redirected input, its manual
+# page is found and its copyright file is machine-readable; apt purges it and
+# nothing of it is left.
 #   package_test.sh        (as root, from anywhere; run by .ci/run)
 # It installs into the running system, so it refuses to start while another
 # distancia is installed, and purges its own package however it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# CPack gives the members of the .deb's ar archive the modes of the files it
+# writes them from, under the umask; 022 is the one builds are made under.
+umask 022
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -34,8 +38,10 @@ cmake --workflow --preset package --fresh >"$work/first.log" 2>&1 || { cat "$wor
 debs=(build-package/distancia_*.deb)
 [ ${#debs[@]} -eq 1 ] || fail "expected one package in build-package/, found: ${debs[*]}"
 deb=$(realpath "${debs[0]}")
-{ cmake --preset package -B "$second_build" --fresh && cmake --build "$second_build" &&
-  cpack --config "$second_build/CPackConfig.cmake" -B "$second_build"; } >"$work/second.log" 2>&1 ||
+# The second one also in another time zone.
+( export TZ=Pacific/Kiritimati
+  cmake --preset package -B "$second_build" --fresh && cmake --build "$second_build" &&
+  cpack --config "$second_build/CPackConfig.cmake" -B "$second_build" ) >"$work/second.log" 2>&1 ||
   { cat "$work/second.log"; fail "second build"; }
 again="$second_build/$(basename "$deb")"
 sha256sum "$deb" "$again"
@@ -44,6 +50,15 @@ if ! cmp -s "$deb" "$again"; then
   fail "the two builds differ"
 fi
 echo "identical, $(stat -c %s "$deb") bytes"
+# The first build packed once more under umask 077: the same files and
+# directories with the same modes.
+( umask 077; cpack --config build-package/CPackConfig.cmake -B "$work/umask" ) >"$work/umask.log" 2>&1 ||
+  { cat "$work/umask.log"; fail "packing under umask 077"; }
+for member in control.tar.gz data.tar.xz; do
+  cmp <(ar p "$deb" $member) <(ar p "$work/umask/$(basename "$deb")" $member) ||
+    fail "$member differs when packed under umask 077"
+done
+echo "the same contents under umask 077"
 
 echo "-- lintian"
 # Any error or warning fails, and so does any note but the one the README
