@@ -1,0 +1,83 @@
+# What an install holds, and the package CPack makes of it.  The version is
+# project()'s and the file list is the install() rules below; the package
+# settings repeat neither.
+#
+#   cmake --install <build> --prefix <prefix>   the files under a prefix
+#   cmake --workflow --preset package           build-package/distancia_<version>_<arch>.deb
+#
+# A package is reproducible: its bytes depend on the commit alone, not on the
+# build directory or the time of the build (cmake/package_staging.cmake).
+
+include(GNUInstallDirs)
+
+# Documents that carry the version must carry project()'s.
+foreach(document doc/changelog doc/distancia.1)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/${document} first_lines LIMIT_COUNT 1 REGEX "[0-9]+\\.[0-9]+")
+  string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" document_version "${first_lines}")
+  if(NOT document_version STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "${document} names version \"${document_version}\", the project is ${PROJECT_VERSION}")
+  endif()
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/changelog ${PROJECT_SOURCE_DIR}/doc/distancia.1)
+
+# What every package says about itself.
+set(CPACK_PACKAGE_VENDOR "the distancia authors")
+set(CPACK_PACKAGE_CONTACT "the distancia authors <distancia@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "distance between two points of the plane")
+set(CPACK_PACKAGE_DESCRIPTION
+  "distancia asks at the console, in Spanish, for the coordinates of two
+points and writes the Euclidean distance between them with two decimals.
+Every step of the arithmetic is fixed to the bit, so the same answers give
+the same text on every processor and system.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# The staging script strips the programs it is given, relative to the
+# package's install prefix, opens the directories to all and sets the
+# packages' time.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_staging.cmake)
+set(CPACK_DISTANCIA_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_DISTANCIA_STRIP ${CMAKE_STRIP})
+
+# A POSIX install, and the Debian package of it.
+if(NOT WIN32)
+  install(TARGETS distancia RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(CPACK_DISTANCIA_PROGRAMS ${CMAKE_INSTALL_BINDIR}/distancia)
+
+  # The manual page and the changelog go compressed with gzip -9n, as Debian
+  # ships them: -n keeps the file's name and time out of the header.
+  find_program(DISTANCIA_GZIP gzip REQUIRED)
+  foreach(document distancia.1 changelog)
+    set(copy ${PROJECT_BINARY_DIR}/${document})
+    add_custom_command(OUTPUT ${copy}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/doc/${document} ${copy}
+      COMMAND ${DISTANCIA_GZIP} -9nf ${copy}
+      DEPENDS ${PROJECT_SOURCE_DIR}/doc/${document}
+      VERBATIM)
+  endforeach()
+  add_custom_target(compressed_documents ALL
+    DEPENDS ${PROJECT_BINARY_DIR}/distancia.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/distancia.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  # The copyright file in Debian's machine-readable format, made from LICENSE
+  # so that the licence is written once: the notice's holder, then the
+  # permission text indented by one space with its empty lines as " .".
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" notice_line "${license}")
+  set(copyright_notice "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "^[^\n]*\n\n[^\n]*\n\n" "" license_text "${license}")
+  string(STRIP "${license_text}" license_text)
+  string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+  string(REPLACE "\n" "\n " license_text " ${license_text}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION math)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+endif()
+
+include(CPack)
