@@ -68,13 +68,26 @@ DWORD input_mode() {
     return mode;
 }
 
+// Keeps a control event from ending the test program, which under Wine
+// would end it with status 0, as if every test had passed.
+BOOL WINAPI swallow_control_event(DWORD) { return TRUE; }
+
 class ConsoleTest : public testing::Test {
 protected:
     void SetUp() override {
         DWORD mode;
         ASSERT_TRUE(GetConsoleMode(console_input(), &mode)) << "standard input must be a console";
         FlushConsoleInputBuffer(console_input());
+        SetConsoleCtrlHandler(swallow_control_event, TRUE);
+        mode_before_ = mode;
     }
+    void TearDown() override {
+        SetConsoleCtrlHandler(swallow_control_event, FALSE);
+        EXPECT_EQ(input_mode(), mode_before_) << "every wait restores the mode";
+    }
+
+private:
+    DWORD mode_before_ = 0;
 };
 
 TEST_F(ConsoleTest, KeyEventsAndTheirCodes) {
@@ -119,14 +132,18 @@ TEST_F(ConsoleTest, KeyEventsAndTheirCodes) {
 }
 
 // With processed input on, the console turns a Ctrl-C key event into a
-// control event as it arrives: so it is typed during the wait.
+// control event as it arrives: so it is typed during the wait, and if it
+// does not end the wait, an x does.
 TEST_F(ConsoleTest, CtrlCIsTheKey3WithProcessedInputOffForTheWaitOnly) {
     const DWORD before = input_mode();
+    ASSERT_NE(before & ENABLE_PROCESSED_INPUT, 0u) << "a console starts with processed input on";
     DWORD during = 0;
     std::thread typist([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         during = input_mode();
         type({down('C', 3, LEFT_CTRL_PRESSED)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        type({down('X', L'x')});
     });
     EXPECT_EQ(getch(), 3);
     typist.join();
