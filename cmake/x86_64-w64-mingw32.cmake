@@ -20,8 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # DLL beyond those that Windows ships, here and under Wine alike.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# Wine's own installers of .NET and a browser engine are not needed, nor
-# its desktop menu entries.
+# The tests run under Wine, quietly, in the build tree's own prefix.  Wine's
+# installers of .NET and of a browser engine are not needed, nor its desktop
+# menu entries (which would go to the home folder).
 set(DISTANCIA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${DISTANCIA_WINEPREFIX} WINEDEBUG=-all
     WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= wine)

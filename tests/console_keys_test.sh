@@ -22,11 +22,12 @@ t() { tmux -L "$socket" -f /dev/null "$@"; }
 work=$(mktemp -d)
 trap 't kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# Starts the program in a fresh pane; the shell around it keeps its status.
+# Starts the program in a fresh pane, after the shell commands $1 if any;
+# the shell around it keeps its status.
 start() {
   t kill-server 2>/dev/null || true
   rm -f "$work/status"
-  t new-session -d -s test -x 80 -y 24 "$launcher $program; echo \$? > $work/status"
+  t new-session -d -s test -x 80 -y 24 "${1:-} $launcher $program; echo \$? > $work/status"
   t set-option -t test remain-on-exit on
 }
 
@@ -119,6 +120,19 @@ for ((i = 0; i < ${#lines[@]}; i += 2)); do
   [ "$(status_after_end)" = 107 ] || fail "not ended by the key"
   echo "checked: $why"
 done
+
+# The terminal's own suspend key would stop Wine: off, so that Ctrl-Z
+# reaches the console, as on Windows.
+why="Ctrl-Z then Enter in an answer ends the input: every prompt, 0.00, and the key"
+start "stty susp undef;"
+wait_for "Px"
+t send-keys -t test C-z
+t send-keys -t test Enter
+wait_for "0.00"
+still_running_after_a_while || fail "the program did not wait for a key"
+t send-keys -t test k
+[ "$(status_after_end)" = 107 ] || fail "not ended by the key"
+echo "checked: $why"
 
 why="Ctrl-C while an answer is typed ends the program, with nothing more written"
 start
