@@ -68,6 +68,13 @@ DWORD input_mode() {
     return mode;
 }
 
+// Waits until getch has set the console's mode for the wait, which then
+// differs from `before`; the mode seen, or `before` after five seconds.
+DWORD wait_for_key_mode(DWORD before) {
+    for (int i = 0; i < 500 && input_mode() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return input_mode();
+}
+
 // Keeps a control event from ending the test program, which under Wine
 // would end it with status 0, as if every test had passed.
 BOOL WINAPI swallow_control_event(DWORD) { return TRUE; }
@@ -139,8 +146,7 @@ TEST_F(ConsoleTest, CtrlCIsTheKey3WithProcessedInputOffForTheWaitOnly) {
     ASSERT_NE(before & ENABLE_PROCESSED_INPUT, 0u) << "a console starts with processed input on";
     DWORD during = 0;
     std::thread typist([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        during = input_mode();
+        during = wait_for_key_mode(before);
         type({down('C', 3, LEFT_CTRL_PRESSED)});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         type({down('X', L'x')});
@@ -166,8 +172,8 @@ BOOL WINAPI next_handler(DWORD) {
 TEST_F(ConsoleTest, AControlEventInTheWaitRestoresTheModeFirst) {
     const DWORD before = input_mode();
     ASSERT_TRUE(SetConsoleCtrlHandler(next_handler, TRUE));
-    std::thread other([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::thread other([before] {
+        wait_for_key_mode(before);
         GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         type({down('K', L'k')});
