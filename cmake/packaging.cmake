@@ -4,6 +4,8 @@
 #
 #   cmake --install <build> --prefix <prefix>   the files under a prefix
 #   cmake --workflow --preset package           build-package/distancia_<version>_<arch>.deb
+#   cmake --workflow --preset windows && cpack --preset windows
+#                                               build-windows/distancia-<version>-win64.zip
 #
 # A package is reproducible: its bytes depend on the commit alone, not on the
 # build directory or the time of the build (cmake/package_staging.cmake).
@@ -38,8 +40,24 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_staging.cmake)
 set(CPACK_DISTANCIA_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_DISTANCIA_STRIP ${CMAKE_STRIP})
 
-# A POSIX install, and the Debian package of it.
-if(NOT WIN32)
+if(WIN32)
+  # A Windows install, and the zip of it: the program, and the README and the
+  # licence as text files with the system's CR LF line ends.
+  install(TARGETS distancia RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(CPACK_DISTANCIA_PROGRAMS ${CMAKE_INSTALL_BINDIR}/distancia.exe)
+  foreach(document README.md LICENSE)
+    file(READ ${PROJECT_SOURCE_DIR}/${document} text)
+    string(REPLACE "\n" "\r\n" text "${text}")
+    get_filename_component(name ${document} NAME_WE)
+    file(WRITE ${PROJECT_BINARY_DIR}/${name}.txt "${text}")
+    install(FILES ${PROJECT_BINARY_DIR}/${name}.txt DESTINATION .)
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+else()
+  # A POSIX install, and the Debian package of it.
   install(TARGETS distancia RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(CPACK_DISTANCIA_PROGRAMS ${CMAKE_INSTALL_BINDIR}/distancia)
 

@@ -24,6 +24,7 @@ bool input_stream::refill() {
             break;
         }
         char* end = begin + n;
+        ended_inside_line_ = n == buffer_size && end[-1] != '\n';
         if (void* stop = std::memchr(begin, 26, n)) {
             end = static_cast<char*>(stop);
             ended_ = true;

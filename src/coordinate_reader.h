@@ -60,6 +60,10 @@ public:
     const char* buffered_end() const { return end_; }
     void consume(std::size_t n) { next_ += n; }
 
+    // True when the last refill filled the whole buffer without reaching a
+    // line end: a typed line's rest is then still with the console.
+    bool last_refill_ended_inside_line() const { return ended_inside_line_; }
+
 private:
     // Fills the empty buffer with at least one character; false at the end.
     bool refill();
@@ -70,6 +74,7 @@ private:
     const char* next_ = buffer_.data();
     const char* end_ = buffer_.data();
     bool ended_ = false;  // the source reported the end, or Ctrl-Z came
+    bool ended_inside_line_ = false;
     unsigned state_ = 0;
 };
 

@@ -40,5 +40,6 @@ int main() {
     out.write(format_distance(distance(px, py, qx, qy)).view());
     // The result is on screen, or in the file, before the wait.
     out.flush();
+    if (in.last_refill_ended_inside_line()) skip_rest_of_typed_line();
     return getch();
 }

@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# An install into a fresh prefix holds the program, its manual page
-# (compressed, the page of the source tree), the copyright and the changelog.
-#   install_test.sh BUILD_DIR SOURCE_DIR
+# An install into a fresh prefix holds what the system's package holds: on
+# POSIX the program, its manual page (compressed, the page of the source
+# tree), the copyright and the changelog; on Windows the program, the README
+# and the licence.
+#   install_test.sh BUILD_DIR SOURCE_DIR PROGRAM_FILE_NAME
 set -euo pipefail
+build=$1 source=$2 program=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install "$1" --prefix "$prefix" >/dev/null
-files=(bin/distancia share/man/man1/distancia.1.gz share/doc/distancia/copyright share/doc/distancia/changelog.gz)
+cmake --install "$build" --prefix "$prefix" >/dev/null
+if [[ $program == *.exe ]]; then
+  files=("bin/$program" README.txt LICENSE.txt)
+else
+  files=("bin/$program" share/man/man1/distancia.1.gz share/doc/distancia/copyright share/doc/distancia/changelog.gz)
+fi
 for file in "${files[@]}"; do
   [ -f "$prefix/$file" ] || { echo "missing after install: $file"; exit 1; }
 done
-[ -x "$prefix/bin/distancia" ] || { echo "bin/distancia is not executable"; exit 1; }
-gzip -dc "$prefix/share/man/man1/distancia.1.gz" | cmp - "$2/doc/distancia.1" ||
-  { echo "the installed manual page is not doc/distancia.1"; exit 1; }
+[ -x "$prefix/bin/$program" ] || { echo "bin/$program is not executable"; exit 1; }
+if [[ $program == *.exe ]]; then
+  for text in README.txt LICENSE.txt; do
+    # grep sees the lines between LFs: each must end with its CR.
+    ! grep -qv $'\r$' "$prefix/$text" || { echo "$text has a line end without CR"; exit 1; }
+  done
+else
+  gzip -dc "$prefix/share/man/man1/distancia.1.gz" | cmp - "$source/doc/distancia.1" ||
+    { echo "the installed manual page is not doc/distancia.1"; exit 1; }
+fi
 echo "installed: ${files[*]}"

@@ -10,15 +10,17 @@
 
 namespace distancia {
 
-// Standard input as raw bytes: no translation of any kind, which is the
-// input stream's business.  A read waits for at least one byte, through
-// interruptions by signals.
+// Standard input as raw bytes (binary, on a system with text modes): no
+// translation of any kind, which is the input stream's business.  A read
+// waits for at least one byte, through interruptions.
 class standard_input final : public byte_source {
 public:
     std::size_t read(char* buffer, std::size_t capacity) override;
 };
 
-// Standard output: every byte of a write reaches it, retried as needed.
+// Standard output as the system's text files have it: each "\n" is the
+// system's line end (CR LF on Windows).  Every byte of a write reaches it,
+// retried as needed.
 class standard_output final : public byte_sink {
 public:
     void write(std::string_view text) override;
@@ -27,24 +29,35 @@ public:
     static bool is_terminal();
 };
 
-// Clears the whole screen to blanks in the terminal's current colours and
-// puts the cursor in the top-left corner.  Writes to the controlling
-// terminal itself, never to standard output, so a redirected output
-// receives no control bytes.  Does nothing when there is no terminal or
-// TERM is "dumb".
+// Clears the whole screen (the visible window of a console) to blanks and
+// puts the cursor in the top-left corner.  The blanks keep the colours the
+// screen has: a terminal's current ones, a console's at the cursor's cell,
+// other attributes cleared.  Works on the terminal or console itself, never
+// through standard output, so a redirected output receives no byte.  Does
+// nothing when there is none, or when TERM is "dumb" on a POSIX system.
 void clrscr();
 
 // Waits for one key and returns its code, 0 to 255, without echo and
 // without waiting for Enter.  Reads the device behind standard input
 // directly, never the coordinate reader's buffer:
-//  - from a terminal: a new key.  A key that sends a sequence (cursor and
-//    function keys, Alt with a key) gives 0 and is consumed whole; a lone
-//    Escape gives 27; Ctrl-C gives 3 and stops nothing.  A character of
-//    several bytes (UTF-8) is consumed whole and gives its code point when
-//    that is below 256, otherwise 0.  The terminal's settings are restored
-//    however the wait ends (see console_posix.cpp).
+//  - from a terminal or console: a new key.  A key that delivers no
+//    character (cursor and function keys, Alt with a key) gives 0 and is
+//    consumed whole; Escape gives 27; Ctrl-C gives 3 and stops nothing.
+//    A character gives its code point when that is below 256, otherwise
+//    0, and is consumed whole (UTF-8 bytes, a surrogate pair).  Modifiers
+//    pressed alone are no key.  The terminal's settings or the console's
+//    mode are restored on every way out that the system lets a program
+//    catch (see console_posix.cpp, console_windows.cpp).
 //  - otherwise: the next byte of standard input that the reader's buffer
 //    has not taken, or 0 at once when the input is exhausted.
 int getch();
+
+// At a terminal or console: discards what its line input still holds of
+// the typed line that the reader's last refill took only the start of (a
+// line longer than the reader's buffer), up to and including its line end,
+// without waiting when nothing is there and without ever reading the
+// reader's buffer; so that rest is not taken as the key.  Does nothing
+// when standard input is not a terminal or console.
+void skip_rest_of_typed_line();
 
 }  // namespace distancia

@@ -255,6 +255,19 @@ void clrscr() {
     close(tty);
 }
 
+void skip_rest_of_typed_line() {
+    constexpr int input = 0;
+    if (isatty(input) != 1) return;
+    // In line input a read returns at most the rest of one line.
+    char rest[256];
+    for (;;) {
+        pollfd ready{input, POLLIN, 0};
+        if (poll(&ready, 1, 0) != 1) return;
+        const std::size_t n = read_some(input, rest, sizeof rest);
+        if (n == 0 || rest[n - 1] == '\n') return;
+    }
+}
+
 int getch() {
     constexpr int input = 0;
     if (isatty(input) == 1) {

@@ -1,0 +1,50 @@
+# The Windows build's own tests, run from the host: the program under Wine
+# with redirected streams and beside the POSIX build of the same sources,
+# the DLLs it needs, and at Wine's console in a terminal emulator (tmux).
+
+# Wine's first start in a fresh prefix takes seconds: once per build tree,
+# here, rather than in whichever test comes first.
+set(wineboot_log ${CMAKE_CURRENT_BINARY_DIR}/wineboot.log)
+if(DISTANCIA_WINEPREFIX AND NOT EXISTS ${wineboot_log})
+  message(STATUS "Creating the Wine prefix ${DISTANCIA_WINEPREFIX}")
+  execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init
+    OUTPUT_FILE ${wineboot_log} ERROR_FILE ${wineboot_log})
+endif()
+
+# The program as the host's compiler builds it from the same sources.
+include(ExternalProject)
+ExternalProject_Add(posix_distancia
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR}/posix
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DDISTANCIA_TESTS=OFF
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON)
+
+add_test(NAME redirected_under_wine
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/redirected_windows_test.sh
+    $<TARGET_FILE:distancia> ${CMAKE_CURRENT_BINARY_DIR}/posix/distancia ${PROJECT_SOURCE_DIR}/fuzz/corpus
+    ${CMAKE_CROSSCOMPILING_EMULATOR})
+add_test(NAME needs_only_system_dlls
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_dlls_test.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:distancia>)
+set_tests_properties(redirected_under_wine needs_only_system_dlls PROPERTIES TIMEOUT 120)
+
+# At Wine's console in a terminal emulator: the screen, the key rules, and
+# the console services on the console's own events.
+add_test(NAME screen_at_a_console
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/screen_test.sh $<TARGET_FILE:distancia> ${CMAKE_CROSSCOMPILING_EMULATOR})
+add_executable(console_windows_test console_windows_test.cpp)
+target_link_libraries(console_windows_test PRIVATE distancia_console GTest::gtest_main)
+distancia_strict_warnings(console_windows_test)
+add_test(NAME console_services_at_a_console
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/at_a_console.sh ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:console_windows_test>)
+set_tests_properties(screen_at_a_console console_services_at_a_console PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+add_test(NAME keys_at_a_console
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/console_keys_test.sh typed $<TARGET_FILE:distancia> ${CMAKE_CROSSCOMPILING_EMULATOR})
+add_test(NAME ctrl_c_key_at_a_console
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/console_keys_test.sh ctrl-c $<TARGET_FILE:distancia> ${CMAKE_CROSSCOMPILING_EMULATOR})
+# A terminal sends nothing for a Shift pressed alone; console_windows_test
+# puts one in the console's queue instead.
+add_test(NAME lone_shift_typed_at_a_console
+  COMMAND sh -c "echo 'a terminal cannot send a lone Shift press to the console'; exit 77")
+set_tests_properties(keys_at_a_console ctrl_c_key_at_a_console lone_shift_typed_at_a_console
+  PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

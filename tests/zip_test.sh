@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The Windows zip, from a built windows tree: it holds the program, the README
+# and the licence, with nothing else; the texts have CR LF line ends; the
+# program unpacked from it runs under Wine on a redirected input and writes
+# the dialogue.
+#   zip_test.sh BUILD_DIR        (the windows preset's tree; run by .ci/run)
+set -euo pipefail
+build=$(realpath "$1")
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+name="distancia-$version-win64"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Zip entries carry local times: the packing is done in UTC.
+(cd "$build" && TZ=UTC cpack -G ZIP -B "$work/out") >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack"; }
+zip="$work/out/$name.zip"
+[ -f "$zip" ] || fail "no $name.zip: $(ls "$work/out")"
+echo "$name.zip: $(stat -c %s "$zip") bytes"
+
+listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
+expected=$(printf '%s\n' "$name/LICENSE.txt" "$name/README.txt" "$name/bin/distancia.exe")
+[ "$listed" = "$expected" ] || fail "the zip holds
+$listed
+instead of
+$expected"
+
+unzip -q "$zip" -d "$work/unpacked"
+root="$work/unpacked/$name"
+for text in README.txt LICENSE.txt; do
+  # grep sees the lines between LFs: each must end with its CR.
+  ! grep -qv $'\r$' "$root/$text" || fail "$text has a line end without CR"
+done
+cmp <(tr -d '\r' <"$root/LICENSE.txt") "$(dirname "$0")/../LICENSE" || fail "LICENSE.txt is not the licence"
+
+printf '1\r\n2\r\n4\r\n6\r\n' >"$work/input"
+WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= \
+  setsid -w wine "$root/bin/distancia.exe" <"$work/input" >"$work/output" 2>/dev/null || true
+expected_output=$(printf '.DISTANCIA ENTRE DOS PUNTOS.\r\n\r\nIngrese las coordenadaS del punto p:\r\nPx   Py   \r\n\r\nIngrese las coordenadaS del punto q:\r\nQx   Qy   \r\n\r\nLa distancia entre los dos puntos es:   5.00'; echo x)
+cmp <(printf '%s' "${expected_output%x}") "$work/output" || fail "the unpacked program's dialogue differs"
+echo "the zip holds the program, README.txt and LICENSE.txt; the program runs from it"
