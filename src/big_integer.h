@@ -3,9 +3,9 @@
 // needs, and the schoolbook product that wide fixed-size estimates share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace distancia {
 
@@ -18,6 +18,9 @@ void multiply_limbs(std::span<const std::uint64_t> a, std::span<const std::uint6
 class big_integer {
 public:
     explicit big_integer(std::uint64_t value);
+    big_integer(big_integer&& other) noexcept;
+    big_integer& operator=(big_integer&& other) noexcept;
+    ~big_integer();
 
     // Returns 5^n, by squaring from the top bit of n down, multiplying by 5
     // for each set bit: about 2.32 n bits, n^2 / 2300 limb products.
@@ -33,9 +36,20 @@ public:
 
 private:
     big_integer() = default;
+    std::span<std::uint64_t> limbs() { return {limbs_, size_}; }
+    std::span<const std::uint64_t> limbs() const { return {limbs_, size_}; }
+    void reserve(std::size_t capacity);
+    // Sets the number of limbs, keeping the low ones; new ones are zero.
+    void resize(std::size_t size);
     void drop_leading_zeros();
 
-    std::vector<std::uint64_t> limbs_;  // no zero limb at the top; none for 0
+    // The limbs live in memory from malloc: a standard container would link
+    // the library's exception machinery into the program, whose start-up
+    // would then cost every run more than the whole dialogue's arithmetic.
+    // Running out of memory aborts the program.
+    std::uint64_t* limbs_ = nullptr;
+    std::size_t size_ = 0;       // no zero limb at the top; none for 0
+    std::size_t capacity_ = 0;
 };
 
 }  // namespace distancia
