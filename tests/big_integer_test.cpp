@@ -30,7 +30,7 @@ TEST(BigInteger, LimbProductsMatchTheExactModel) {
     std::mt19937_64 random(64);
     const std::uint64_t edges[] = {0, 1, all_ones, std::uint64_t{1} << 63, 0xffffffff};
     for (int i = 0; i < 2000; ++i) {
-        std::vector<std::uint64_t> a(1 + random() % 5), b(1 + random() % 5);
+        std::vector<std::uint64_t> a(1 + static_cast<std::size_t>(random() % 5)), b(1 + static_cast<std::size_t>(random() % 5));
         for (std::uint64_t& limb : a) limb = i % 2 ? random() : edges[random() % 5];
         for (std::uint64_t& limb : b) limb = i % 3 ? random() : edges[random() % 5];
         std::vector<std::uint64_t> product(a.size() + b.size(), 0x5a5a5a5a5a5a5a5a);

@@ -141,16 +141,28 @@ TEST(Extended, MultipliesToDoubleWithOneRounding) {
     }
 }
 
-// Where the compiler does double arithmetic in plain binary64, the
-// hardware's product is an independent reference.
+// The hardware's double product, as an independent reference: plain
+// binary64 where the compiler does double arithmetic in double; on the x87
+// at its 53-bit precision, which is binary64 only inside double's normal
+// range, so the factors stay small enough there.
+[[gnu::noinline]] double hardware_product(double a, double b) { return a * b; }
+
 TEST(Extended, MultipliesToDoubleAsTheHardwareDoes) {
-#if FLT_EVAL_METHOD == 0
+#if FLT_EVAL_METHOD == 0 || defined(__i386__)
+    const int spread = FLT_EVAL_METHOD == 0 ? 600 : 500;  // 600 leaves the normal range
     std::mt19937_64 random(53);
+    const auto factor = [&] {
+        const double sig = 1.0 + static_cast<double>(random() >> 12) * 0x1p-52;
+        return std::ldexp(sig, static_cast<int>(random() % static_cast<std::uint64_t>(2 * spread)) - spread);
+    };
     for (int i = 0; i < 200000; ++i) {
-        // Exponents spread so that some products leave the normal range.
-        const double a = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52, static_cast<int>(random() % 1200) - 600);
-        const double b = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52, static_cast<int>(random() % 1200) - 600);
-        ASSERT_TRUE(same_bits(extended::multiply_to_double(a, b), a * b)) << std::hexfloat << a << " * " << b;
+        const double a = factor(), b = factor();
+        double expected;
+        {
+            const x87::double_precision in_double;
+            expected = hardware_product(a, b);
+        }
+        ASSERT_TRUE(same_bits(extended::multiply_to_double(a, b), expected)) << std::hexfloat << a << " * " << b;
     }
 #else
     GTEST_SKIP() << "double expressions carry excess precision here: no hardware reference";
