@@ -96,9 +96,11 @@ struct bounds {
 
 // Bounds on 10^-n at 64 * limbs bits: binary powering of the bounds on
 // 1/10, the running square multiplied into the result for each set bit of
-// n.  Each bound starts within one unit of its last bit of 1/10, and every
-// product adds at most one more; the squarings double what came before, so
-// at the end each lies within about (4n + 2 * 61) units of 10^-n.
+// n.  Each bound of 1/10 lies within one unit in its last place, and every
+// product adds at most one more; a squaring doubles what its factor
+// carried.  So the square for bit j lies within 2^(j+1) - 1 units, and the
+// result within 2n units in the last place of 10^-n: the two bounds at most
+// 8n * 2^-(64 * limbs) apart, relatively.
 bounds power_of_ten_bounds(std::uint64_t n, int limbs) {
     bounds result{one(limbs), one(limbs)};
     bounds square{one_tenth(limbs, rounding::down), one_tenth(limbs, rounding::up)};
