@@ -169,6 +169,18 @@ TEST(Extended, MultipliesToDoubleAsTheHardwareDoes) {
 #endif
 }
 
+// 10^n = 5^n * 2^n, and 5^27 still fits 64 bits.
+TEST(Extended, ExactPowersOfTenAreExact) {
+    std::uint64_t five_to_n = 1;
+    for (int n = 0; n <= 27; ++n, five_to_n *= 5) {
+        SCOPED_TRACE(n);
+        const int bits = static_cast<int>(std::bit_width(five_to_n));
+        const extended power = exact_power_of_ten(n);
+        EXPECT_EQ(power.sig(), five_to_n << (64 - bits));
+        EXPECT_EQ(power.exp(), n + bits - 1);
+    }
+}
+
 TEST(Extended, ConversionsFromDoubleAndFloatAreExact) {
     std::mt19937_64 random(1);
     for (int i = 0; i < 200000; ++i) {
