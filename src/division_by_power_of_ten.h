@@ -42,7 +42,8 @@ struct rounded_quotient {
 //      of a midpoint, or on one, which takes n <= 27 (m has 64 bits, and
 //      5^n must divide it).  It holds 5^n, 2.32n bits, and a few numbers of
 //      that size, about 0.9n bytes in all, and takes about n^2 / 2300 limb
-//      products: instant up to n = 10^5, a second at 10^6.
+//      products: milliseconds at n = 10^5, under a second at 10^6, half an
+//      hour for the 6.7 * 10^7 of a 64 MiB answer.
 // Requires m > 0 and n < 2^60, which keeps every exponent far inside its
 // range; `limbs` must satisfy 1 <= first <= last <= most.
 rounded_quotient divide_by_power_of_ten(extended m, std::uint64_t n, estimate_limbs limbs = {});
