@@ -6,14 +6,11 @@
 #include <cstring>
 #include <limits>
 
+#include "division_by_power_of_ten.h"
 #include "extended.h"
 
 namespace distancia {
 
-// The powers of ten in double must round as IEEE 754 says, with no excess
-// precision: then they are the same on every platform.
-static_assert(std::numeric_limits<double>::is_iec559 && FLT_EVAL_METHOD == 0,
-              "double arithmetic must be plain IEEE 754 binary64");
 
 bool input_stream::refill() {
     while (!ended_) {
@@ -134,48 +131,46 @@ bool skip_whitespace(input_stream& in) {
     return false;
 }
 
-// Returns 10^n in double by binary powering: the running square 10, 10^2,
-// 10^4, ... multiplied into the result for each set bit of n, every product
-// rounded to double.  Requires n <= 308, where every factor stays finite.
-double power_of_ten_double(std::int64_t n) {
+// Returns 10^n as binary powering in double forms it: the running square
+// 10, 10^2, 10^4, ... multiplied into the result for each set bit of n,
+// every product rounded to double as IEEE 754 says, whatever the compiler
+// makes of double expressions.  Requires n <= 308, where every factor
+// stays finite.
+double power_of_ten_in_double(std::int64_t n) {
     assert(n >= 0 && n <= 308);
     double result = 1.0;
     double square = 10.0;
     for (; n != 0; n >>= 1) {
-        if ((n & 1) != 0) result *= square;
-        if (n > 1) square *= square;
+        if ((n & 1) != 0) result = extended::multiply_to_double(result, square);
+        if (n > 1) square = extended::multiply_to_double(square, square);
     }
     return result;
 }
 
 constexpr std::int64_t max_double_power = 308;
 
-// Returns sign * m * 10^k as stored in a coordinate: rounded to float, with
-// magnitudes above the float range clamped to FLT_MAX.
-float coordinate_value(bool negative, extended m, std::int64_t k) {
-    extended magnitude = m;
+// Returns m * 10^k rounded to float, with magnitudes above the float range
+// clamped to FLT_MAX; requires m >= 0.  A nonzero m is an integer, so at
+// least 1.
+float magnitude_value(extended m, std::int64_t k) {
+    float magnitude;
     if (m.is_zero()) {
-        // zero whatever k is
+        magnitude = 0;  // whatever k is
     } else if (k >= -max_double_power && k <= max_double_power) {
-        const extended power = extended::from_double(power_of_ten_double(k < 0 ? -k : k));
-        magnitude = k < 0 ? m / power : m * power;
+        const extended power = extended::from_double(power_of_ten_in_double(k < 0 ? -k : k));
+        magnitude = (k < 0 ? m / power : m * power).to_float();
     } else if (k > 0) {
         // m >= 1, so the value is at least 10^309.
-        return negative ? -FLT_MAX : FLT_MAX;
+        magnitude = FLT_MAX;
+    } else if ((m.exp() + 1) / 3 + 1 + k < -46) {
+        // With exp + 1 = 3q + r, r < 3: m < 2^(exp+1) = 8^q * 2^r <
+        // 10^(q+1).  So the value lies below 10^-47, under half the least
+        // subnormal float (2^-150, about 7e-46), and rounds to zero.
+        magnitude = 0;
     } else {
-        // m < 2^(exp+1) < 10^((exp+1)/3 + 1), as 2^3 < 10.  Below 10^-46
-        // the value is under half the least subnormal float and flushes to
-        // zero; above it, -k is small enough for an extended power.
-        if ((m.exp() + 1) / 3 + 1 + k < -46) {
-            magnitude = extended{};
-        } else {
-            magnitude = m / power_of_ten(static_cast<std::uint64_t>(-k));
-        }
+        magnitude = divide_by_power_of_ten(m, static_cast<std::uint64_t>(-k)).value;
     }
-    const float value = (negative ? -magnitude : magnitude).to_float();
-    if (value > FLT_MAX) return FLT_MAX;
-    if (value < -FLT_MAX) return -FLT_MAX;
-    return value;
+    return magnitude > FLT_MAX ? FLT_MAX : magnitude;
 }
 
 }  // namespace
@@ -220,7 +215,8 @@ void read_coordinate(input_stream& in, float& coordinate) {
         }
         exponent = exponent_negative ? -written.value() : written.value();
     }
-    coordinate = coordinate_value(negative, mantissa.value(), exponent - fraction_digits);
+    const float magnitude = magnitude_value(mantissa.value(), exponent - fraction_digits);
+    coordinate = negative ? -magnitude : magnitude;
 }
 
 }  // namespace distancia

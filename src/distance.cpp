@@ -75,11 +75,11 @@ distance_text format_distance(double d) {
         lead = (extended::from_double(d) * extended::from_integer(100)).to_uint64();
         zeros = 0;
     } else {
-        // Scale to 18 integer digits: by 10 for 17 digits, down for more;
-        // powers of ten up to 10^21 are exact.
+        // Scale to 18 integer digits: by 10 for 17 digits, down by at most
+        // 10^21 for more.
         const int scale = integer_digits(d) - 18;
         extended x = extended::from_double(d);
-        x = scale < 0 ? x.times_ten() : x / power_of_ten(static_cast<std::uint64_t>(scale));
+        x = scale < 0 ? x.times_ten() : x / exact_power_of_ten(scale);
         lead = x.to_uint64();
         zeros = scale + decimals;
     }

@@ -7,6 +7,13 @@
 
 namespace distancia {
 
+// The conversions read and write the bits of float and double, which must
+// therefore be stored in the IEEE 754 binary32 and binary64 formats.  How
+// the compiler evaluates float and double expressions does not matter: no
+// arithmetic of the program is done in them.
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
+              "float and double must be IEEE 754 binary32 and binary64");
+
 namespace {
 
 // An IEEE 754 interchange format, described by what the conversions need.
@@ -140,8 +147,12 @@ double extended::to_double() const {
     return std::bit_cast<double>(encode(r, binary64));
 }
 
-float extended::to_float() const {
-    const extended r = round(sign_, exp_, {sig_, 0}, binary32.precision, binary32.min_exp);
+float extended::to_float() const { return round_to_float(sign_, exp_, {sig_, 0}); }
+
+float extended::to_float(std::int64_t exp, uint128 sig) { return round_to_float(false, exp, sig); }
+
+float extended::round_to_float(bool sign, std::int64_t exp, uint128 sig) {
+    const extended r = round(sign, exp, sig, binary32.precision, binary32.min_exp);
     return std::bit_cast<float>(static_cast<std::uint32_t>(encode(r, binary32)));
 }
 
@@ -210,17 +221,45 @@ extended operator+(extended a, extended b) {
 
 extended operator-(extended a, extended b) { return a + -b; }
 
+namespace {
+
+// The exact product of two significands with their top bits set, shifted
+// to put its own top bit at the top: `exp_offset` is what the product's
+// exponent adds to the sum of the factors' exponents.
+struct significand_product {
+    uint128 sig;
+    int exp_offset;
+};
+
+significand_product multiply_significands(std::uint64_t a, std::uint64_t b) {
+    // Both lie in [2^63, 2^64), so the product lies in [2^126, 2^128): at
+    // most one bit of normalisation, done without a branch, as whether it
+    // is needed is anybody's guess.
+    const uint128 product = multiply(a, b);
+    const unsigned short_by_one = static_cast<unsigned>(~product.hi >> 63);
+    return {{(product.hi << short_by_one) | ((product.lo >> 63) & short_by_one),
+             product.lo << short_by_one},
+            1 - static_cast<int>(short_by_one)};
+}
+
+}  // namespace
+
 extended operator*(extended a, extended b) {
     const bool sign = a.sign_ != b.sign_;
     if (a.is_zero() || b.is_zero()) return {sign, 0, 0};
-    // Both significands lie in [2^63, 2^64), so the product lies in
-    // [2^126, 2^128): at most one bit of normalisation, done without a
-    // branch, as whether it is needed is anybody's guess.
-    uint128 product = multiply(a.sig_, b.sig_);
-    const auto short_by_one = static_cast<unsigned>(~product.hi >> 63);
-    product = {(product.hi << short_by_one) | ((product.lo >> 63) & short_by_one),
-               product.lo << short_by_one};
-    return extended::round_to_extended(sign, a.exp_ + b.exp_ + 1 - short_by_one, product);
+    const significand_product p = multiply_significands(a.sig_, b.sig_);
+    return extended::round_to_extended(sign, a.exp_ + b.exp_ + p.exp_offset, p.sig);
+}
+
+double extended::multiply_to_double(double a, double b) {
+    const extended x = from_double(a), y = from_double(b);
+    const bool sign = x.sign_ != y.sign_;
+    if (x.is_zero() || y.is_zero()) return std::bit_cast<double>(encode({sign, 0, 0}, binary64));
+    // Two significands of 53 bits give at most 106: the product is exact
+    // here, and rounding it once to double is what binary64 does.
+    const significand_product p = multiply_significands(x.sig_, y.sig_);
+    const extended r = round(sign, x.exp_ + y.exp_ + p.exp_offset, p.sig, binary64.precision, binary64.min_exp);
+    return std::bit_cast<double>(encode(r, binary64));
 }
 
 extended operator/(extended a, extended b) {
@@ -284,8 +323,10 @@ extended sqrt(extended x) {
     return extended::round_to_extended(false, x.exp_ >> 1, sig);
 }
 
-extended power_of_ten(std::uint64_t n) {
-    assert(n < (std::uint64_t{1} << 61));
+extended exact_power_of_ten(int n) {
+    assert(n >= 0 && n <= 27);
+    // Binary powering: every factor (10, 10^2, 10^4, 10^8, 10^16) and every
+    // partial product is a power of ten up to 10^27, so no product rounds.
     extended result = extended::from_integer(1);
     extended square = extended::from_integer(10);
     for (; n != 0; n >>= 1) {

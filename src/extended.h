@@ -34,6 +34,19 @@ public:
     // not negative and rounds below 2^64.
     std::uint64_t to_uint64() const;
 
+    // Returns a * b rounded once to double, ties to even, with gradual
+    // underflow and an infinity above the double range: what IEEE 754
+    // binary64 multiplication gives, formed here so that no compiler's
+    // evaluation of double expressions (the x87's excess precision) can
+    // change it.  Requires finite operands.
+    static double multiply_to_double(double a, double b);
+
+    // Rounds sig * 2^(exp - 127) to the nearest float as to_float() does:
+    // for a product wider than the extended format, whose bits below these
+    // 128 have been jammed into the lowest one (see shift_right_jam), which
+    // keeps the rounding as the exact value's.  Requires sig's top bit set.
+    static float to_float(std::int64_t exp, uint128 sig);
+
     bool is_zero() const { return sig_ == 0; }
     bool is_negative() const { return sign_; }
 
@@ -80,6 +93,7 @@ private:
     static extended round(bool sign, std::int64_t exp, uint128 sig,
                           int precision, std::int64_t min_exp);
     static extended round_to_extended(bool sign, std::int64_t exp, uint128 sig);
+    static float round_to_float(bool sign, std::int64_t exp, uint128 sig);
     // Returns 1 when `kept` must go up to round to nearest, ties to even,
     // given the bits shifted out below it (see kept_bits); otherwise 0.
     static std::uint64_t round_up(std::uint64_t kept, std::uint64_t extra);
@@ -122,11 +136,8 @@ inline extended extended::times_ten() const {
     return {sign_, exp, kept};
 }
 
-// Returns 10^n by binary powering in extended: the running square 10, 10^2,
-// 10^4, ... multiplied into the result for each set bit of n, from the
-// lowest.  Exact up to 10^27, the largest power of ten that fits 64 bits of
-// significand; above that each product rounds.  Requires n < 2^61, so that
-// the exponent stays far inside its range.
-extended power_of_ten(std::uint64_t n);
+// Returns 10^n exactly; requires n <= 27, as 10^27 = 5^27 * 2^27 is the
+// largest power of ten whose significand fits 64 bits.
+extended exact_power_of_ten(int n);
 
 }  // namespace distancia

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "exact_model.h"
+#include "x87.h"
+
 namespace distancia {
 namespace {
 
@@ -153,6 +156,9 @@ TEST(CoordinateReader, Magnitudes) {
         {"7.1e-46", 0x1p-149f, "just above half the least subnormal"},
         {"7e-46", 0, "just below it"},
         {"1e-400", 0, "an exponent below -308"},
+        {"14" + std::string(263, '0') + "e-309", 0x1p-149f,
+         "the least subnormal from the shortest M below -308: where the flush bound comes closest"},
+        {"7" + std::string(263, '0') + "e-309", 0, "below half of it"},
         {"1" + thousand_zeros + "e-1000", 1, "a long mantissa brought back by an exponent below -308"},
         {"0." + thousand_zeros + "1e1001", 1, "fraction digits brought back by an exponent above 308"},
         {"0." + thousand_zeros + "1e2000", FLT_MAX, "|k| above 308, positive"},
@@ -169,6 +175,44 @@ TEST(CoordinateReader, Magnitudes) {
         const float got = r.read();
         EXPECT_TRUE(same_bits(got, c.expected)) << std::hexfloat << got << " instead of " << c.expected;
         EXPECT_TRUE(r.in.good());
+    }
+}
+
+// Long answers whose exact value lies within about one step of M's 64 bits
+// of a midpoint between two floats, on either side, with exponents below
+// -308: each must round as the exact model says, the one below the
+// midpoint to the float under it and the one above to the float over it
+// (clamped to FLT_MAX above the range).
+TEST(CoordinateReader, LongAnswersNearMidpointsRoundAsTheExactModelSays) {
+    std::mt19937_64 random(9);
+    struct Length {
+        int digits;
+        int random_targets;
+        const char* why;
+    };
+    const Length lengths[] = {
+        {400, 14, "a few hundred digits"},
+        {3000, 4, "a few thousand"},
+        {100000, 0, "10^5 digits"},
+    };
+    for (const Length& length : lengths) {
+        SCOPED_TRACE(length.why);
+        std::vector<std::uint32_t> targets = exact_model::midpoint_targets(length.random_targets, random);
+        if (length.digits > 10000) targets = {targets[4], targets[5]};  // 1 and FLT_MAX
+        for (std::uint32_t target : targets) {
+            const auto answers = exact_model::near_midpoint_answers(target, length.digits, random);
+            ASSERT_EQ(answers.size(), 2u);
+            EXPECT_EQ(answers[0].expected_bits, target) << "the model puts the lower answer below the midpoint";
+            EXPECT_EQ(answers[1].expected_bits, target + 1) << "and the upper one above it";
+            for (const auto& answer : answers) {
+                const float expected = answer.expected_bits == 0x7f800000 ? FLT_MAX : std::bit_cast<float>(answer.expected_bits);
+                reader r{answer.text + " -" + answer.text + "\n"};
+                const float got = r.read(), got_negative = r.read();
+                EXPECT_TRUE(same_bits(got, expected)) << std::hexfloat << got << " instead of " << expected
+                                                      << " for " << answer.text.substr(0, 30) << "...";
+                EXPECT_TRUE(same_bits(got_negative, -expected)) << "the sign applies last";
+            }
+        }
     }
 }
 
@@ -237,7 +281,19 @@ TEST(CoordinateReader, FlushesTheTieBeforeEachGoodRead) {
 // The value rules, computed on the x87 where it is the compiler's long
 // double: M accumulated in long double, 10^|k| by binary powering in double
 // up to 308 and by powl beyond, the product or quotient in long double.
+// Beyond 308 the answers here are far outside the float range (at most 40
+// digits), where powl's last bits do not matter.
 #if LDBL_MANT_DIG == 64
+
+// 10^n by binary powering, every product a hardware double product.
+[[gnu::noinline]] double power_of_ten_by_powering(long long n) {
+    double power = 1, square = 10;
+    for (; n != 0; n >>= 1) {
+        if (n & 1) power *= square;
+        if (n > 1) square *= square;
+    }
+    return power;
+}
 
 float hardware_value(const std::string& text) {
     std::size_t i = 0;
@@ -261,16 +317,16 @@ float hardware_value(const std::string& text) {
     if (m == 0) {
         value = 0;
     } else if (std::llabs(k) <= 308) {
-        double power = 1, square = 10;
-        for (long long n = std::llabs(k); n != 0; n >>= 1) {
-            if (n & 1) power *= square;
-            if (n > 1) square *= square;
+        double power;
+        {
+            const x87::double_precision in_double;
+            power = power_of_ten_by_powering(std::llabs(k));
         }
         value = k < 0 ? m / power : m * power;
     } else {
         value = k < 0 ? m / std::pow(10.0L, -k) : m * std::pow(10.0L, k);
     }
-    const float stored = static_cast<float>(negative ? -value : value);
+    const float stored = x87::stored_as_float(negative ? -value : value);
     return std::isinf(stored) ? std::copysign(FLT_MAX, stored) : stored;
 }
 

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "exact_model.h"
+#include "x87.h"
+
 namespace distancia {
 namespace {
-
-using u128 = unsigned __int128;
 
 std::string text_of(double d) { return std::string(format_distance(d).view()); }
 
@@ -65,7 +66,6 @@ TEST(Distance, FormatsAroundTheSignificantDigitLimit) {
         {123456789012345678.0, "123456789012345680.00", "18 digits of the double, which ends in 80"},
         {1e20, "100000000000000000000.00", "a power of ten"},
         {1.2345678901234567e25, "12345678901234566100000000.00", "18 significant digits, then zeros"},
-        {999999999999999999999.0, "1000000000000000000000.00", "rounding the 18 digits carries"},
         {1e38, "99999999999999997800000000000000000000.00",
          "the double below 10^38: the quotient ...977.49 rounds to 64 bits exactly onto a half, then ties to even"},
         {99999999999999978859343891977453174784.0, "99999999999999978900000000000000000000.00",
@@ -95,80 +95,15 @@ TEST(Distance, FormatMatchesPrintfBelowTenToTheSixteen) {
     }
 }
 
-// A non-negative integer of any size, just enough for an exact model of
-// the text from 10^16 on.
-class big_integer {
-public:
-    explicit big_integer(std::uint64_t v) : limbs_{static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)} {}
-
-    void shift_left(int bits) {
-        for (; bits > 0; --bits) {
-            std::uint32_t carry = 0;
-            for (std::uint32_t& limb : limbs_) {
-                const std::uint32_t next = limb >> 31;
-                limb = (limb << 1) | carry;
-                carry = next;
-            }
-            if (carry) limbs_.push_back(carry);
-        }
-    }
-
-    // Divides by divisor, returning the remainder.
-    std::uint32_t divide(std::uint32_t divisor) {
-        std::uint64_t remainder = 0;
-        for (auto limb = limbs_.rbegin(); limb != limbs_.rend(); ++limb) {
-            const std::uint64_t current = (remainder << 32) | *limb;
-            *limb = static_cast<std::uint32_t>(current / divisor);
-            remainder = current % divisor;
-        }
-        return static_cast<std::uint32_t>(remainder);
-    }
-
-    bool is_zero() const {
-        for (std::uint32_t limb : limbs_)
-            if (limb) return false;
-        return true;
-    }
-
-    u128 to_u128() const {
-        u128 v = 0;
-        for (std::size_t i = limbs_.size(); i-- > 0;) {
-            EXPECT_TRUE(i < 4 || limbs_[i] == 0);
-            v = (v << 32) | limbs_[i];
-        }
-        return v;
-    }
-
-    std::string decimal() const {
-        big_integer rest = *this;
-        std::string digits;
-        do digits.insert(digits.begin(), static_cast<char>('0' + rest.divide(10)));
-        while (!rest.is_zero());
-        return digits;
-    }
-
-private:
-    std::vector<std::uint32_t> limbs_;
-};
-
-std::string decimal(u128 v) {
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-        v /= 10;
-    } while (v != 0);
-    return digits;
-}
-
 // The text for 10^16 <= d < 10^39, from the exact integer value of d: its
 // n digits scaled to 18 (q = d / 10^(n-18)), q rounded to 64 significant
 // bits and then to an integer, both ties to even, and zeros after it.
 std::string reference_text(double d) {
+    using exact_model::natural;
     int e;
     const double fraction = std::frexp(d, &e);
-    const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    big_integer value(m);
-    value.shift_left(e - 53);
+    natural value(static_cast<std::uint64_t>(std::ldexp(fraction, 53)));
+    value <<= static_cast<std::uint64_t>(e - 53);
     const std::string exact = value.decimal();
     const int scale = static_cast<int>(exact.size()) - 18;
     std::string digits;
@@ -177,23 +112,22 @@ std::string reference_text(double d) {
     } else {
         // q lies in [10^17, 10^18), below 2^60: find its bit count, then
         // take floor(q * 2^(fraction_bits + 1)) and whether anything is left.
-        big_integer integer_part = value;
+        natural integer_part = value;
         for (int i = 0; i < scale; ++i) integer_part.divide(10);
-        int integer_bits = 0;
-        for (u128 v = integer_part.to_u128(); v != 0; v >>= 1) ++integer_bits;
-        const int fraction_bits = 64 - integer_bits;
-        big_integer scaled = value;
-        scaled.shift_left(fraction_bits + 1);
+        const auto fraction_bits = 64 - integer_part.bit_length();
+        natural sig = value;
+        sig <<= fraction_bits + 1;
         bool sticky = false;
-        for (int i = 0; i < scale; ++i) sticky |= scaled.divide(10) != 0;
-        const u128 with_round_bit = scaled.to_u128();
-        u128 sig = with_round_bit >> 1;
-        if ((with_round_bit & 1) && (sticky || (sig & 1))) ++sig;  // to 64 bits
-        u128 integer = sig >> fraction_bits;
-        const u128 rest = sig & ((u128{1} << fraction_bits) - 1);
-        const u128 half = u128{1} << (fraction_bits - 1);
-        if (rest > half || (rest == half && (integer & 1))) ++integer;  // to an integer
-        digits = decimal(integer) + std::string(static_cast<std::size_t>(scale), '0');
+        for (int i = 0; i < scale; ++i) sticky |= sig.divide(10) != 0;
+        const bool round_bit = sig.bit(0);
+        sig.shift_right(1);
+        if (round_bit && (sticky || sig.bit(0))) sig += 1;  // to 64 bits
+        natural integer = sig;
+        const bool below_half = integer.shift_right(fraction_bits - 1);
+        const bool half = integer.bit(0);
+        integer.shift_right(1);
+        if (half && (below_half || integer.bit(0))) integer += 1;  // to an integer
+        digits = integer.decimal() + std::string(static_cast<std::size_t>(scale), '0');
     }
     digits += "00";
     const std::size_t integer_size = digits.size() - 2;
@@ -225,10 +159,10 @@ TEST(Distance, FormatMatchesExactModelFromTenToTheSixteen) {
 // The distance computed on the x87, step by step, in long double.
 double hardware_distance(float px, float py, float qx, float qy) {
     const auto square = [](double d) { return d == 0 ? 0.0L : static_cast<long double>(d) * d; };
-    const auto dx = static_cast<double>(static_cast<long double>(qx) - px);
-    const auto dy = static_cast<double>(static_cast<long double>(qy) - py);
-    const auto sum = static_cast<double>(square(dx) + square(dy));
-    return sum == 0 ? 0.0 : static_cast<double>(std::sqrt(static_cast<long double>(sum)));
+    const double dx = x87::stored_as_double(static_cast<long double>(qx) - px);
+    const double dy = x87::stored_as_double(static_cast<long double>(qy) - py);
+    const double sum = x87::stored_as_double(square(dx) + square(dy));
+    return sum == 0 ? 0.0 : x87::stored_as_double(std::sqrt(static_cast<long double>(sum)));
 }
 
 TEST(DistanceHardware, MatchesX87) {

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "x87.h"
+
 namespace distancia {
 namespace {
 
@@ -122,6 +124,70 @@ TEST(Extended, RoundsToIntegersTiesToEven) {
         EXPECT_EQ(extended::from_double(c.value).to_uint64(), c.expected);
     }
     EXPECT_EQ(extended::from_integer(all_ones).to_uint64(), all_ones);
+}
+
+// A double product rounds once: through the extended format first, the
+// two rows would round the other way (to 64 bits onto a tie, then to even).
+TEST(Extended, MultipliesToDoubleWithOneRounding) {
+    struct Case {
+        double a, b, expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0x1.606040b76f84ep+0, 0x1.f0f7e912309dap+0, 0x1.5607dd893ed25p+1, "just above a tie, which 64 bits would lose"},
+        {0x1.2d5510e588acap+0, 0x1.4e0aadfb1b148p+0, 0x1.89318e282ffb5p+0, "just below one"},
+        {1e154, 1e154, 1e308, "10^308 from its factors"},
+        {0x1p-1000, 0x1.8p-74, 0x1p-1073, "a subnormal product that ties up to even"},
+        {0x1p-1000, 0x1p-75, 0.0, "half the least subnormal ties to zero"},
+        {-0x1p-1000, 0x1p-75, -0.0, "and keeps the sign"},
+        {0x1p1000, 0x1p24, INFINITY, "above the double range"},
+        {-0.0, 3.0, -0.0, "a zero factor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const double got = extended::multiply_to_double(c.a, c.b);
+        EXPECT_TRUE(same_bits(got, c.expected)) << std::hexfloat << got;
+    }
+}
+
+// The hardware's double product, as an independent reference: plain
+// binary64 where the compiler does double arithmetic in double; on the x87
+// at its 53-bit precision, which is binary64 only inside double's normal
+// range, so the factors stay small enough there.
+[[gnu::noinline]] double hardware_product(double a, double b) { return a * b; }
+
+TEST(Extended, MultipliesToDoubleAsTheHardwareDoes) {
+#if FLT_EVAL_METHOD == 0 || defined(__i386__)
+    const int spread = FLT_EVAL_METHOD == 0 ? 600 : 500;  // 600 leaves the normal range
+    std::mt19937_64 random(53);
+    const auto factor = [&] {
+        const double sig = 1.0 + static_cast<double>(random() >> 12) * 0x1p-52;
+        return std::ldexp(sig, static_cast<int>(random() % static_cast<std::uint64_t>(2 * spread)) - spread);
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const double a = factor(), b = factor();
+        double expected;
+        {
+            const x87::double_precision in_double;
+            expected = hardware_product(a, b);
+        }
+        ASSERT_TRUE(same_bits(extended::multiply_to_double(a, b), expected)) << std::hexfloat << a << " * " << b;
+    }
+#else
+    GTEST_SKIP() << "double expressions carry excess precision here: no hardware reference";
+#endif
+}
+
+// 10^n = 5^n * 2^n, and 5^27 still fits 64 bits.
+TEST(Extended, ExactPowersOfTenAreExact) {
+    std::uint64_t five_to_n = 1;
+    for (int n = 0; n <= 27; ++n, five_to_n *= 5) {
+        SCOPED_TRACE(n);
+        const int bits = static_cast<int>(std::bit_width(five_to_n));
+        const extended power = exact_power_of_ten(n);
+        EXPECT_EQ(power.sig(), five_to_n << (64 - bits));
+        EXPECT_EQ(power.exp(), n + bits - 1);
+    }
 }
 
 TEST(Extended, ConversionsFromDoubleAndFloatAreExact) {
@@ -237,8 +303,8 @@ TEST(ExtendedHardware, NarrowingMatchesX87) {
     for (int i = 0; i < random_operands; ++i) {
         const extended x = source.next(centers[i % 7], 40);
         const long double h = to_hardware(x);
-        ASSERT_TRUE(same_bits(x.to_double(), static_cast<double>(h))) << std::hexfloat << h;
-        ASSERT_TRUE(same_bits(x.to_float(), static_cast<float>(h))) << std::hexfloat << h;
+        ASSERT_TRUE(same_bits(x.to_double(), x87::stored_as_double(h))) << std::hexfloat << h;
+        ASSERT_TRUE(same_bits(x.to_float(), x87::stored_as_float(h))) << std::hexfloat << h;
         const extended small = make(false, source.exp(30, 33), source.sig());
         ASSERT_EQ(small.to_uint64(), static_cast<std::uint64_t>(std::nearbyint(to_hardware(small))))
             << std::hexfloat << to_hardware(small);

@@ -5,35 +5,40 @@
 #include <cstdint>
 #include <random>
 
+#include "exact_model.h"
+
 namespace distancia {
 namespace {
 
 constexpr std::uint64_t all_ones = ~std::uint64_t{0};
 
-// The portable product must agree with the compiler's 128-bit type, which
-// is what the extended type uses where it exists.
-TEST(Uint128, SchoolbookProductMatchesNativeProduct) {
-#if defined(__SIZEOF_INT128__)
-    const auto native = [](std::uint64_t a, std::uint64_t b) {
-        const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
-        return uint128{static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+// Both products, the portable one and the one that the extended type uses
+// (the compiler's 128-bit type where there is one, the portable one on
+// 32-bit x86), against the exact model's.
+TEST(Uint128, ProductsMatchTheExactModel) {
+    const auto exact = [](std::uint64_t a, std::uint64_t b) {
+        exact_model::natural product(a);
+        product *= exact_model::natural(b);
+        const std::uint64_t lo = product.low_64_bits();
+        product.shift_right(64);
+        return uint128{product.to_uint64(), lo};
     };
     const std::uint64_t edges[] = {0, 1, 2, 0xffffffff, 0x100000000, all_ones, all_ones - 1,
                                    std::uint64_t{1} << 63, 0x8000000080000000};
     for (std::uint64_t a : edges) {
         for (std::uint64_t b : edges) {
             SCOPED_TRACE(testing::Message() << a << " * " << b);
-            EXPECT_EQ(multiply_schoolbook(a, b), native(a, b));
+            EXPECT_EQ(multiply_schoolbook(a, b), exact(a, b));
+            EXPECT_EQ(multiply(a, b), exact(a, b));
         }
     }
     std::mt19937_64 random(20261222);
     for (int i = 0; i < 100000; ++i) {
         const std::uint64_t a = random(), b = random();
-        ASSERT_EQ(multiply_schoolbook(a, b), native(a, b)) << a << " * " << b;
+        const uint128 expected = exact(a, b);
+        ASSERT_EQ(multiply_schoolbook(a, b), expected) << a << " * " << b;
+        ASSERT_EQ(multiply(a, b), expected) << a << " * " << b;
     }
-#else
-    GTEST_SKIP() << "no 128-bit integer type to compare with";
-#endif
 }
 
 TEST(Uint128, ShiftRightJamKeepsInexactness) {
