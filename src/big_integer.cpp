@@ -49,11 +49,14 @@ big_integer& big_integer::operator=(big_integer&& other) noexcept {
     return *this;
 }
 
-big_integer::~big_integer() { std::free(limbs_); }
+// The limbs live in malloc's memory, not in a std::vector: a vector would
+// link the library's exception machinery into the program, for nothing, as
+// running out of memory here can only end the program.
+big_integer::~big_integer() { std::free(limbs_); }  // NOLINT(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): see above
 
 void big_integer::reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
-    void* grown = std::realloc(limbs_, capacity * sizeof *limbs_);
+    void* grown = std::realloc(limbs_, capacity * sizeof *limbs_);  // NOLINT(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): see the destructor
     if (grown == nullptr) std::abort();
     limbs_ = static_cast<std::uint64_t*>(grown);
     capacity_ = capacity;
@@ -73,7 +76,7 @@ big_integer big_integer::power_of_five(std::uint64_t n) {
     big_integer result(1);
     if (n == 0) return result;
     // 5^n < 2^(2.33 n): room for the result and the square before it.
-    const std::size_t limbs = static_cast<std::size_t>(n / 64 * 233 / 100 + 2);
+    const auto limbs = static_cast<std::size_t>(n / 64 * 233 / 100 + 2);
     result.reserve(limbs);
     big_integer square;
     square.reserve(limbs + 2);

@@ -18,6 +18,8 @@ void multiply_limbs(std::span<const std::uint64_t> a, std::span<const std::uint6
 class big_integer {
 public:
     explicit big_integer(std::uint64_t value);
+    big_integer(const big_integer&) = delete;
+    big_integer& operator=(const big_integer&) = delete;
     big_integer(big_integer&& other) noexcept;
     big_integer& operator=(big_integer&& other) noexcept;
     ~big_integer();

@@ -154,7 +154,7 @@ constexpr std::int64_t max_double_power = 308;
 // least 1.
 float magnitude_value(extended m, std::int64_t k) {
     float magnitude;
-    if (m.is_zero()) {
+    if (m.is_zero()) {  // NOLINT(bugprone-branch-clone): the flush below gives 0 for another reason
         magnitude = 0;  // whatever k is
     } else if (k >= -max_double_power && k <= max_double_power) {
         const extended power = extended::from_double(power_of_ten_in_double(k < 0 ? -k : k));

@@ -62,7 +62,7 @@ void shift_left_one(std::span<std::uint64_t> limbs) {
 wide_value multiply(const wide_value& a, const wide_value& b, rounding direction) {
     assert(a.limbs == b.limbs);
     const auto limbs = static_cast<std::size_t>(a.limbs);
-    std::array<std::uint64_t, 2 * most_limbs> buffer{};
+    std::array<std::uint64_t, std::size_t{2} * most_limbs> buffer{};
     const std::span<std::uint64_t> product(buffer.data(), 2 * limbs);
     multiply_limbs(a.significand(), b.significand(), product);
     wide_value r;
@@ -123,7 +123,7 @@ float product_to_float(extended m, const wide_value& w) {
     const auto limbs = static_cast<std::size_t>(w.limbs);
     std::array<std::uint64_t, most_limbs + 1> buffer{};
     const std::span<std::uint64_t> product(buffer.data(), limbs + 1);
-    const std::uint64_t m_sig[] = {m.sig()};
+    const std::array<std::uint64_t, 1> m_sig{m.sig()};
     multiply_limbs(m_sig, w.significand(), product);
     std::int64_t exp = m.exp() + w.exp + 1;
     if (product.back() >> 63 == 0) {  // as in multiply: one bit at most

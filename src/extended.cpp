@@ -227,8 +227,8 @@ namespace {
 // to put its own top bit at the top: `exp_offset` is what the product's
 // exponent adds to the sum of the factors' exponents.
 struct significand_product {
-    uint128 sig;
-    int exp_offset;
+    uint128 sig{};
+    int exp_offset = 0;
 };
 
 significand_product multiply_significands(std::uint64_t a, std::uint64_t b) {
@@ -236,7 +236,7 @@ significand_product multiply_significands(std::uint64_t a, std::uint64_t b) {
     // most one bit of normalisation, done without a branch, as whether it
     // is needed is anybody's guess.
     const uint128 product = multiply(a, b);
-    const unsigned short_by_one = static_cast<unsigned>(~product.hi >> 63);
+    const auto short_by_one = static_cast<unsigned>(~product.hi >> 63);
     return {{(product.hi << short_by_one) | ((product.lo >> 63) & short_by_one),
              product.lo << short_by_one},
             1 - static_cast<int>(short_by_one)};
