@@ -60,6 +60,14 @@ public:
     const char* buffered_end() const { return end_; }
     void consume(std::size_t n) { next_ += n; }
 
+    // True when the bytes of the last refill, as the source gave them,
+    // filled the whole buffer and did not end with a line feed.  From a
+    // terminal, which gives one typed line per read, the rest of that line
+    // is then still in the terminal.  The raw bytes decide, before the
+    // translation: a Ctrl-Z ends what the stream delivers, not the typed
+    // line.  A refill that met the end of input ended no line.
+    bool last_refill_ended_inside_line() const { return ended_inside_line_; }
+
 private:
     // Fills the empty buffer with at least one character; false at the end.
     bool refill();
@@ -70,6 +78,7 @@ private:
     const char* next_ = buffer_.data();
     const char* end_ = buffer_.data();
     bool ended_ = false;  // the source reported the end, or Ctrl-Z came
+    bool ended_inside_line_ = false;
     unsigned state_ = 0;
 };
 

@@ -12,13 +12,17 @@ namespace distancia {
 
 // Standard input as raw bytes: no translation of any kind, which is the
 // input stream's business.  A read waits for at least one byte, through
-// interruptions by signals.
+// interruptions by signals and on a descriptor left non-blocking by another
+// program (EAGAIN: it waits until input is there, then reads again); only
+// the end of input or an error gives 0.
 class standard_input final : public byte_source {
 public:
     std::size_t read(char* buffer, std::size_t capacity) override;
 };
 
-// Standard output: every byte of a write reaches it, retried as needed.
+// Standard output: every byte of a write reaches it, retried as needed,
+// also on a non-blocking descriptor (EAGAIN: it waits until the output can
+// take more).
 class standard_output final : public byte_sink {
 public:
     void write(std::string_view text) override;
@@ -34,6 +38,15 @@ public:
 // TERM is "dumb".
 void clrscr();
 
+// At a terminal, discards what is left in the terminal of the typed line
+// whose start the input stream's last refill took (the line did not fit
+// its buffer), up to and including the line's end, so that it does not
+// serve as the key: for when the stream reports
+// last_refill_ended_inside_line().  Takes nothing after that line end, never
+// waits when nothing is there and never reads the input stream's buffer.
+// Does nothing when standard input is not a terminal.
+void skip_rest_of_typed_line();
+
 // Waits for one key and returns its code, 0 to 255, without echo and
 // without waiting for Enter.  Reads the device behind standard input
 // directly, never the coordinate reader's buffer:
@@ -42,7 +55,9 @@ void clrscr();
 //    Escape gives 27; Ctrl-C gives 3 and stops nothing.  A character of
 //    several bytes (UTF-8) is consumed whole and gives its code point when
 //    that is below 256, otherwise 0.  The terminal's settings are restored
-//    however the wait ends (see console_posix.cpp).
+//    on every way out of the wait that a program can see: the key, a
+//    hang-up, every signal that ends or stops the process (the list is at
+//    the top of console_posix.cpp).  SIGKILL and SIGSTOP cannot be caught.
 //  - otherwise: the next byte of standard input that the reader's buffer
 //    has not taken, or 0 at once when the input is exhausted.
 int getch();
