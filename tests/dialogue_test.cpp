@@ -562,6 +562,7 @@ TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
         {to_512 + "\r", -1, "512 characters: only the line end is left"},
         {to_511 + "\r" + "k\r", 'k', "511 and the line end fill the buffer exactly: the next line is type-ahead"},
         {to_600 + "\r" + "k", 'k', "a key typed after the long line still counts"},
+        {to_600 + "\r" + "k\r", 'k', "so does a whole line typed after it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -613,6 +614,7 @@ TEST(DialogueTerminal, KeysAndTheirCodes) {
         {"\x1b[A", 0, "cursor up: a sequence, consumed whole"},
         {"\x1b[15~", 0, "F5"},
         {"\x1b[1;5A", 0, "Ctrl-Up: parameters with a separator"},
+        {"\x1b[1 P", 0, "an intermediate byte before the final one"},
         {"\x1bOP", 0, "F1"},
         {"\x1b[[A", 0, "F1 on the Linux console: the second [ is not a final byte"},
         {"\x1b[[E", 0, "F5 on the Linux console"},
