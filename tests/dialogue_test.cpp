@@ -134,16 +134,18 @@ bool readable_before(int fd, std::chrono::steady_clock::time_point deadline) {
     }
 }
 
-// Driven as a program would drive it through pipes: each answer is written
-// only once its prompt has arrived, so a missing flush leaves both sides
-// waiting (here, until a deadline).  Standard output is a packet socket,
-// which keeps every write of the program a record of its own: the records
-// show the flush at each line end, before each read and before the wait.
-TEST(DialogueRedirected, EachPromptArrivesBeforeItsAnswerIsWritten) {
+// Drives the dialogue as a program would through pipes: each answer is
+// written only once its prompt has arrived, so a missing flush leaves both
+// sides waiting (here, until a deadline).  Standard output is a packet
+// socket, which keeps every write of the program a record of its own: the
+// records show the flush at each line end, before each read and before the
+// wait.  A non-blocking input gives EAGAIN at every read before its answer.
+void drive_dialogue(bool nonblocking_input) {
     int input[2];
     int output[2];
     ASSERT_EQ(pipe(input), 0);
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, output), 0);
+    if (nonblocking_input) fcntl(input[0], F_SETFL, O_NONBLOCK);
     const pid_t pid = fork();
     if (pid == 0) {
         setsid();
@@ -193,6 +195,8 @@ TEST(DialogueRedirected, EachPromptArrivesBeforeItsAnswerIsWritten) {
         ASSERT_GT(n, 0);
         EXPECT_EQ(std::string(record, static_cast<std::size_t>(n)), step.record);
         if (!step.answer.empty()) {
+            // Late enough that a non-blocking read meets an empty pipe.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             ASSERT_EQ(write(input[1], step.answer.data(), step.answer.size()),
                       static_cast<ssize_t>(step.answer.size()));
         }
@@ -205,7 +209,22 @@ TEST(DialogueRedirected, EachPromptArrivesBeforeItsAnswerIsWritten) {
     waitpid(pid, &program_process.status, 0);
     program_process.reaped = true;
     EXPECT_TRUE(WIFEXITED(program_process.status));
-    EXPECT_EQ(WEXITSTATUS(program_process.status), 'k');
+    EXPECT_EQ(WEXITSTATUS(program_process.status), 'k') << "the key came after the result";
+}
+
+TEST(DialogueRedirected, EachPromptArrivesBeforeItsAnswerIsWritten) {
+    struct Case {
+        bool nonblocking_input;
+        const char* why;
+    };
+    const Case cases[] = {
+        {false, "a pipe as standard input"},
+        {true, "a non-blocking pipe: EAGAIN is no end of input, nor of the key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        drive_dialogue(c.nonblocking_input);
+    }
 }
 
 // How the program is started at the pseudo-terminal.
