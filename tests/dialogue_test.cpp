@@ -146,8 +146,19 @@ void drive_dialogue(bool nonblocking_input) {
     ASSERT_EQ(pipe(input), 0);
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, output), 0);
     if (nonblocking_input) fcntl(input[0], F_SETFL, O_NONBLOCK);
+    // An answer for a program that has ended fails the test, not kills it.
+    struct sigpipe_ignored {
+        struct sigaction before {};
+        sigpipe_ignored() {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGPIPE, &ignore, &before);
+        }
+        ~sigpipe_ignored() { sigaction(SIGPIPE, &before, nullptr); }
+    } while_driving;
     const pid_t pid = fork();
     if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
         setsid();
         dup2(input[0], 0);
         dup2(output[1], 1);
