@@ -524,9 +524,14 @@ private:
         if (output_ >= 0) dup2(output_, 1);
         if (options_.nonblocking) {
             fcntl(2, F_SETFL, fcntl(2, F_GETFL) | O_NONBLOCK);
+            // Full once a write fails even after the terminal has had time
+            // to move what it holds along.
             const std::string filler(4096, '.');
-            while (write(2, filler.data(), filler.size()) > 0) {
-            }
+            do {
+                while (write(2, filler.data(), filler.size()) > 0) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            } while (write(2, filler.data(), 1) > 0);
         }
         exec_program();
     }
