@@ -716,7 +716,15 @@ TEST(DialogueTerminal, SignalsRestoreTheTerminal) {
         SCOPED_TRACE(c.why + " (" + std::to_string(c.signal) + ")");
         terminal_session session;
         session.reach_final_wait();
-        kill(session.pid(), c.signal);
+        if (kill(session.pid(), c.signal) != 0) {
+            // qemu-user 7.2 gives the emulated program only the real-time
+            // signals that it can map onto the host's, which start two
+            // higher: the last two do not exist there, and no process can
+            // send them (kill fails with EINVAL).
+            ASSERT_TRUE(*launcher != '\0' && errno == EINVAL) << std::strerror(errno);
+            std::printf("signal %d does not exist under %s: nothing can send it\n", c.signal, launcher);
+            continue;
+        }
         const int status = session.wait_status();
         ASSERT_TRUE(WIFSIGNALED(status)) << "ends by the same signal";
         EXPECT_EQ(WTERMSIG(status), c.signal);
