@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -251,6 +252,8 @@ struct start_options {
     // Standard output into a file; the terminal stays the controlling one.
     bool output_to_file = false;
     const char* term = "xterm";
+    // Further environment variables, name and value.
+    std::vector<std::pair<const char*, const char*>> environment;
 };
 
 // A pseudo-terminal with the program on its slave side, as its controlling
@@ -521,6 +524,7 @@ private:
     [[noreturn]] void start_program() const {
         for (int signal : options_.ignored) std::signal(signal, SIG_IGN);
         setenv("TERM", options_.term, 1);
+        for (const auto& [name, value] : options_.environment) setenv(name, value, 1);
         if (output_ >= 0) dup2(output_, 1);
         if (options_.nonblocking) {
             fcntl(2, F_SETFL, fcntl(2, F_GETFL) | O_NONBLOCK);
@@ -735,9 +739,14 @@ TEST(DialogueTerminal, SignalsRestoreTheTerminal) {
 // SIGCONT without end while the key ends the wait: no handler may take
 // single-key mode back once the guard has begun to restore the settings.
 TEST(DialogueTerminal, ContinueSignalsDuringTheKeyPressLeaveTheTerminalRestored) {
+    start_options options;
+    // In the sanitizer build: LeakSanitizer stops the program at its exit
+    // by ptrace, with a SIGSTOP that each SIGCONT cancels, and would wait
+    // for ever.  The program allocates nothing to leak.
+    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
     for (int run = 0; run < 30; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        terminal_session session;
+        terminal_session session(options);
         session.reach_final_wait();
         std::atomic<bool> ended{false};
         std::thread storm([&] {
