@@ -113,6 +113,7 @@ TEST(DialogueRedirected, WritesTheDialogueByteForByte) {
         {"3 4", "5.00", 0, "end of input before four numbers: q is (0, 0)"},
         {"", "0.00", 0, "no input at all"},
         {"0 0 0 0\n", "0.00", 0, "equal points"},
+        {"1 2\x1a" "4 6\n", "2.24", 0, "the byte 26 ends the input: q is (0, 0), and no key is left"},
         {long_input, "5.00", 'A', "the key is the byte after the 512 the reader took"},
         {"-1e39 -1e39 1e39 1e39\n", "962463819304700558000000000000000000000.0", 0, "the largest distance"},
     };
@@ -900,6 +901,31 @@ TEST(DialogueTerminal, OutputToAFileClearsTheTerminalOnly) {
         EXPECT_EQ(session.rest_of_screen(), "1 2 4 6\r\n") << "then only the echo of the answers";
         EXPECT_EQ(session.file_output(), redirected_dialogue("5.00"));
     }
+}
+
+TEST(DialogueTerminal, CtrlDOnAnEmptyLineEndsTheInput) {
+    terminal_session session;
+    ASSERT_TRUE(session.expect("Px   "));
+    session.type("\x04");
+    ASSERT_TRUE(session.expect("Py   \r\n\r\n" + ask_q + "\r\nQx   Qy   \r\n\r\n" + result_label + "0.00"))
+        << "the remaining prompts without waiting, all four coordinates 0";
+    ASSERT_TRUE(session.wait_for_key_mode()) << "the key is still awaited at a terminal";
+    session.type("k");
+    EXPECT_EQ(session.exit_status(), 'k');
+}
+
+TEST(DialogueTerminal, CtrlZWhileTypingSuspendsTheProgram) {
+    terminal_session session;
+    ASSERT_TRUE(session.expect("Px   "));
+    session.type("\x1a");
+    ASSERT_TRUE(session.wait_for_state('T'));
+    kill(session.pid(), SIGCONT);  // as the shell's fg does
+    session.type("1 2 4 6\r");
+    ASSERT_TRUE(session.expect(result_label + "5.00")) << "the input did not end";
+    ASSERT_TRUE(session.wait_for_key_mode());
+    session.type("k");
+    EXPECT_EQ(session.exit_status(), 'k');
+    EXPECT_TRUE(session.settings_as_before());
 }
 
 TEST(DialogueTerminal, CtrlCWhileTypingEndsTheProgram) {
