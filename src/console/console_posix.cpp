@@ -132,15 +132,15 @@ public:
         sigaddset(&deferred, SIGCONT);
         // wait_mask_ keeps the mask as found, for the wait and the end.
         sigprocmask(SIG_BLOCK, &deferred, &wait_mask_);
+        guarded_ = guarded_signals();
         active_.store(this);
-        const sigset_t guarded = guarded_signals();
         for (int signal = 1; signal < NSIG; ++signal) {
-            if (sigismember(&guarded, signal) != 1) continue;
+            if (sigismember(&guarded_, signal) != 1) continue;
             sigaction(signal, nullptr, &old_actions_[signal]);
             if (old_actions_[signal].sa_handler == SIG_IGN) continue;
-            set_action(signal, signal == SIGTSTP   ? on_stop
-                               : signal == SIGCONT ? on_continue
-                                                   : on_terminating_signal);
+            hand_to(signal, signal == SIGTSTP   ? on_stop
+                            : signal == SIGCONT ? on_continue
+                                                : on_terminating_signal);
         }
         engaged_ = tcsetattr(fd_, TCSANOW, &raw_) == 0;
     }
@@ -148,9 +148,8 @@ public:
     ~raw_mode() {
         if (active_.load() != this) return;
         tcsetattr(fd_, TCSANOW, &saved_);
-        const sigset_t guarded = guarded_signals();
         for (int signal = 1; signal < NSIG; ++signal) {
-            if (sigismember(&guarded, signal) == 1) sigaction(signal, &old_actions_[signal], nullptr);
+            if (sigismember(&guarded_, signal) == 1) sigaction(signal, &old_actions_[signal], nullptr);
         }
         active_.store(nullptr);
         // A SIGTSTP or SIGCONT that came meanwhile now meets the disposition
@@ -221,12 +220,18 @@ private:
         return set;
     }
 
-    // Hands `signal` to `handler` (or SIG_DFL), with every guarded signal
-    // blocked while the handler runs.
-    static void set_action(int signal, void (*handler)(int)) {
+    // Hands `signal` to `handler`, with every guarded signal blocked while
+    // the handler runs.
+    void hand_to(int signal, void (*handler)(int)) const {
         struct sigaction action {};
         action.sa_handler = handler;
-        action.sa_mask = guarded_signals();
+        action.sa_mask = guarded_;
+        sigaction(signal, &action, nullptr);
+    }
+
+    static void reset_to_default(int signal) {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
         sigaction(signal, &action, nullptr);
     }
 
@@ -240,22 +245,23 @@ private:
     // Handlers: only async-signal-safe calls.
     static void on_terminating_signal(int signal) {
         if (const raw_mode* mode = active_.load()) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
-        set_action(signal, SIG_DFL);
+        reset_to_default(signal);
         raise(signal);
         unblock(signal);  // the process ends here, by its default action
     }
 
     static void on_stop(int) {
         const int saved_errno = errno;
-        if (const raw_mode* mode = active_.load()) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
-        set_action(SIGTSTP, SIG_DFL);
+        const raw_mode* mode = active_.load();
+        if (mode != nullptr) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
+        reset_to_default(SIGTSTP);
         raise(SIGTSTP);
         unblock(SIGTSTP);  // the process stops here, unless the stop is thrown away
         sigset_t stop;
         sigemptyset(&stop);
         sigaddset(&stop, SIGTSTP);
         sigprocmask(SIG_BLOCK, &stop, nullptr);
-        set_action(SIGTSTP, on_stop);
+        if (mode != nullptr) mode->hand_to(SIGTSTP, on_stop);
         errno = saved_errno;
     }
 
@@ -271,6 +277,7 @@ private:
     termios saved_{};
     termios raw_{};
     bool engaged_ = false;
+    sigset_t guarded_{};
     sigset_t wait_mask_{};
     struct sigaction old_actions_[NSIG] {};
 };
