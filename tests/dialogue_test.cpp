@@ -258,11 +258,13 @@ struct start_options {
 };
 
 // A pseudo-terminal with the program on its slave side, as its controlling
-// terminal.  A small stand-in for a shell sits between: it leads the
-// terminal's session and starts the program in a process group of its own
-// in the foreground, as a shell with job control does (a stop signal to a
-// session leader's own group would be discarded), then mirrors the
-// program's end.  The test keeps the slave open too, to read its settings.
+// terminal.  Unless the program is to lead the session itself, a small
+// stand-in for a shell sits between: it leads the terminal's session and
+// starts the program in a process group of its own in the foreground, as a
+// shell with job control does (a stop signal to a session leader's own
+// group would be discarded), then mirrors the program's end.  The test
+// keeps the slave open too, to read its settings.  No core files: the
+// signals that dump one are sent with the core size limit at 0.
 class terminal_session {
 public:
     explicit terminal_session(start_options options = {}) : options_(std::move(options)) {
