@@ -252,6 +252,9 @@ struct start_options {
     bool nonblocking = false;
     // Standard output into a file; the terminal stays the controlling one.
     bool output_to_file = false;
+    // False: the terminal is without line input (stty -icanon) from the
+    // start, as another program may leave it.
+    bool line_input = true;
     const char* term = "xterm";
     // Further environment variables, name and value.
     std::vector<std::pair<const char*, const char*>> environment;
@@ -271,6 +274,10 @@ public:
         winsize size{24, 80, 0, 0};
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty";
         tcgetattr(slave_, &initial_);
+        if (!options_.line_input) {
+            initial_.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+            tcsetattr(slave_, TCSANOW, &initial_);
+        }
         if (options_.output_to_file) {
             char path[] = "/tmp/distancia-out-XXXXXX";
             output_ = mkstemp(path);
@@ -597,19 +604,29 @@ TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
     struct Case {
         std::string typed;  // at the first prompt, in one go
         int status;         // -1: the program waits for a new key, then 'n'
+        bool line_input;
         const char* why;
     };
     const Case cases[] = {
-        {to_600 + "\r", -1, "600 characters: 88 blanks and the line end are left in the terminal"},
-        {to_512 + "\r", -1, "512 characters: only the line end is left"},
-        {to_511 + "\r" + "k\r", 'k', "511 and the line end fill the buffer exactly: the next line is type-ahead"},
-        {to_600 + "\r" + "k", 'k', "a key typed after the long line still counts"},
-        {to_600 + "\r" + "k\r", 'k', "so does a whole line typed after it"},
+        {to_600 + "\r", -1, true, "600 characters: 88 blanks and the line end are left in the terminal"},
+        {to_512 + "\r", -1, true, "512 characters: only the line end is left"},
+        {to_511 + "\r" + "k\r", 'k', true, "511 and the line end fill the buffer exactly: the next line is type-ahead"},
+        {to_600 + "\r" + "k", 'k', true, "a key typed after the long line still counts"},
+        {to_600 + "\r" + "k\r", 'k', true, "so does a whole line typed after it"},
+        {to_600 + "\x04", -1, true, "a long line ended by Ctrl-D: no line feed to wait for"},
+        {to_600 + "\x04" + "k\r", 'k', true, "the line ended by Ctrl-D, then a whole line typed after it"},
+        {to_600 + "\r" + "k", 'k', false, "without line input, up to the line feed and not beyond"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        terminal_session session;
-        ASSERT_TRUE(session.expect("Px   "));
+        start_options options;
+        options.line_input = c.line_input;
+        terminal_session session(options);
+        if (c.line_input) {
+            ASSERT_TRUE(session.expect("Px   "));
+        }
+        // Without line input a read takes what is there: all of it, typed
+        // before the program reads.
         session.type(c.typed);
         ASSERT_TRUE(session.expect(result_label + "5.00"));
         if (c.status < 0) {

@@ -366,19 +366,27 @@ void clrscr() {
 
 void skip_rest_of_typed_line() {
     constexpr int input = 0;
-    if (isatty(input) != 1) return;
-    // One byte at a time, so that nothing after the line end is taken,
-    // whether the terminal is in line input or not.  A read of 0 is the
-    // end-of-file character that ended the line instead of Enter.
+    termios settings{};
+    if (isatty(input) != 1 || tcgetattr(input, &settings) != 0) return;
+    // In line input a read never goes past the end of the line, whatever
+    // ended it (Enter, or Ctrl-D, whose mark the terminal takes along with
+    // the line's last character): reads as large as a line take exactly
+    // its rest.  Without line input only a line feed ends a line: one byte
+    // at a time up to it, so that nothing after it is taken.  (A line of
+    // exactly 512 characters that Ctrl-D ended looks like a longer one to
+    // the reader; then the next line, if one was typed ahead, goes too.)
+    const bool line_input = (settings.c_lflag & ICANON) != 0;
+    char rest[4096];
+    const std::size_t request = line_input ? sizeof rest : 1;
     for (;;) {
         pollfd ready{input, POLLIN, 0};
         const int n = poll(&ready, 1, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
-        char byte;
-        const ssize_t got = ::read(input, &byte, 1);
+        const ssize_t got = ::read(input, rest, request);
         if (got < 0 && (errno == EINTR || would_block(errno))) continue;
-        if (got <= 0 || byte == '\n') return;
+        if (got <= 0 || rest[got - 1] == '\n') return;
+        if (static_cast<std::size_t>(got) < request) return;  // the whole rest, ended by Ctrl-D
     }
 }
 
