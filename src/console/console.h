@@ -56,8 +56,9 @@ void skip_rest_of_typed_line();
 //    several bytes (UTF-8) is consumed whole and gives its code point when
 //    that is below 256, otherwise 0.  The terminal's settings are restored
 //    on every way out of the wait that a program can see: the key, a
-//    hang-up, every signal that ends or stops the process (the list is at
-//    the top of console_posix.cpp).  SIGKILL and SIGSTOP cannot be caught.
+//    hang-up, every signal whose default action ends the process, and
+//    SIGTSTP (the list is at the top of console_posix.cpp).  SIGKILL and
+//    SIGSTOP cannot be caught.
 //  - otherwise: the next byte of standard input that the reader's buffer
 //    has not taken, or 0 at once when the input is exhausted.
 int getch();
