@@ -11,17 +11,16 @@
 
 namespace distancia {
 
-
 bool input_stream::refill() {
     while (!ended_) {
         char* const begin = buffer_.data();
         const std::size_t n = source_.read(begin, buffer_size);
+        ended_inside_line_ = n == buffer_size && begin[n - 1] != '\n';
         if (n == 0) {
             ended_ = true;
             break;
         }
         char* end = begin + n;
-        ended_inside_line_ = n == buffer_size && end[-1] != '\n';
         if (void* stop = std::memchr(begin, 26, n)) {
             end = static_cast<char*>(stop);
             ended_ = true;

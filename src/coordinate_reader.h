@@ -60,8 +60,12 @@ public:
     const char* buffered_end() const { return end_; }
     void consume(std::size_t n) { next_ += n; }
 
-    // True when the last refill filled the whole buffer without reaching a
-    // line end: a typed line's rest is then still with the console.
+    // True when the bytes of the last refill, as the source gave them,
+    // filled the whole buffer and did not end with a line feed.  From a
+    // terminal, which gives one typed line per read, the rest of that line
+    // is then still in the terminal.  The raw bytes decide, before the
+    // translation: a Ctrl-Z ends what the stream delivers, not the typed
+    // line.  A refill that met the end of input ended no line.
     bool last_refill_ended_inside_line() const { return ended_inside_line_; }
 
 private:

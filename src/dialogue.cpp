@@ -40,6 +40,7 @@ int main() {
     out.write(format_distance(distance(px, py, qx, qy)).view());
     // The result is on screen, or in the file, before the wait.
     out.flush();
+    // The rest of a typed line too long for the reader is not the key.
     if (in.last_refill_ended_inside_line()) skip_rest_of_typed_line();
     return getch();
 }

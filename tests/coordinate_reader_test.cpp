@@ -254,6 +254,36 @@ TEST(CoordinateReader, RefillsOnlyWhenACharacterIsNeeded) {
     }
 }
 
+// Whether the last refill ended inside a line: from a terminal, whether
+// the rest of that typed line is still in the terminal.
+TEST(CoordinateReader, KnowsWhenTheLastRefillEndedInsideALine) {
+    const std::string answers = "1 2 4 6";
+    const std::string blanks_to_512(512 - answers.size(), ' ');
+    struct Case {
+        std::deque<std::string> chunks;
+        int reads;
+        bool inside;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{answers + blanks_to_512 + "  \n"}, 4, true, "a line longer than the buffer: 512 bytes, no line feed"},
+        {{answers + blanks_to_512.substr(1) + "\n"}, 4, false, "the line feed is the 512th byte"},
+        {{answers + "\n"}, 4, false, "a short line"},
+        {{answers}, 4, false, "a short chunk without a line feed: Ctrl-D ended the line"},
+        {{answers + "\x1a" + blanks_to_512.substr(1) + "\n"}, 4, true,
+         "Ctrl-Z ends what is delivered, not the typed line"},
+        {{answers + blanks_to_512.substr(1) + "\r\n"}, 4, true, "the 512th byte is a carriage return"},
+        {{std::string(510, ' ') + "12" + "34 5 6 7\n"}, 4, false, "a later refill took the rest of the line"},
+        {{"1 2 4" + std::string(507, ' ')}, 4, false, "the end of input came after a full refill"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        reader r{c.chunks};
+        for (int i = 0; i < c.reads; ++i) r.read();
+        EXPECT_EQ(r.in.last_refill_ended_inside_line(), c.inside);
+    }
+}
+
 TEST(CoordinateReader, FailedStreamTouchesNothing) {
     reader r{"x 1\n", "2\n"};
     EXPECT_EQ(r.read(), untouched);

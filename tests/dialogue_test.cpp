@@ -2,6 +2,7 @@
 // at a pseudo-terminal that a test drives like a person at the keyboard.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -9,12 +10,14 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -110,6 +113,7 @@ TEST(DialogueRedirected, WritesTheDialogueByteForByte) {
         {"3 4", "5.00", 0, "end of input before four numbers: q is (0, 0)"},
         {"", "0.00", 0, "no input at all"},
         {"0 0 0 0\n", "0.00", 0, "equal points"},
+        {"1 2\x1a" "4 6\n", "2.24", 0, "the byte 26 ends the input: q is (0, 0), and no key is left"},
         {long_input, "5.00", 'A', "the key is the byte after the 512 the reader took"},
         {"-1e39 -1e39 1e39 1e39\n", "962463819304700558000000000000000000000.0", 0, "the largest distance"},
     };
@@ -121,18 +125,164 @@ TEST(DialogueRedirected, WritesTheDialogueByteForByte) {
     }
 }
 
+// Waits until fd is readable; false when `deadline` passes first.
+bool readable_before(int fd, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left.count())) > 0) return true;
+    }
+}
+
+// Drives the dialogue as a program would through pipes: each answer is
+// written only once its prompt has arrived, so a missing flush leaves both
+// sides waiting (here, until a deadline).  Standard output is a packet
+// socket, which keeps every write of the program a record of its own: the
+// records show the flush at each line end, before each read and before the
+// wait.  A non-blocking input gives EAGAIN at every read before its answer.
+void drive_dialogue(bool nonblocking_input) {
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, output), 0);
+    if (nonblocking_input) fcntl(input[0], F_SETFL, O_NONBLOCK);
+    // An answer for a program that has ended fails the test, not kills it.
+    struct sigpipe_ignored {
+        struct sigaction before {};
+        sigpipe_ignored() {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGPIPE, &ignore, &before);
+        }
+        ~sigpipe_ignored() { sigaction(SIGPIPE, &before, nullptr); }
+    } while_driving;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        setsid();
+        dup2(input[0], 0);
+        dup2(output[1], 1);
+        for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
+        exec_program();
+    }
+    close(input[0]);
+    close(output[1]);
+    // Ends the program if the test gives up on it.
+    struct reaper {
+        pid_t pid;
+        int status = 0;
+        bool reaped = false;
+        ~reaper() {
+            if (reaped) return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } program_process{pid};
+    struct Step {
+        std::string record;  // one write of the program
+        std::string answer;  // written once the record has arrived
+    };
+    const Step steps[] = {
+        {title + "\n", ""},
+        {"\n", ""},
+        {ask_p + "\n", ""},
+        {"Px   ", "1\n"},
+        {"Py   ", "2\n"},
+        {"\n", ""},
+        {"\n", ""},
+        {ask_q + "\n", ""},
+        {"Qx   ", "4\n"},
+        {"Qy   ", "6\n"},
+        {"\n", ""},
+        {"\n", ""},
+        {result_label + "5.00", "k"},
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.record);
+        ASSERT_TRUE(readable_before(output[0], deadline)) << "the record never came: a flush is missing";
+        char record[4096];
+        const ssize_t n = read(output[0], record, sizeof record);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(std::string(record, static_cast<std::size_t>(n)), step.record);
+        if (!step.answer.empty()) {
+            // Late enough that a non-blocking read meets an empty pipe.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_EQ(write(input[1], step.answer.data(), step.answer.size()),
+                      static_cast<ssize_t>(step.answer.size()));
+        }
+    }
+    close(input[1]);
+    ASSERT_TRUE(readable_before(output[0], deadline));
+    char after[64];
+    EXPECT_EQ(read(output[0], after, sizeof after), 0) << "nothing after the result";
+    close(output[0]);
+    waitpid(pid, &program_process.status, 0);
+    program_process.reaped = true;
+    EXPECT_TRUE(WIFEXITED(program_process.status));
+    EXPECT_EQ(WEXITSTATUS(program_process.status), 'k') << "the key came after the result";
+}
+
+TEST(DialogueRedirected, EachPromptArrivesBeforeItsAnswerIsWritten) {
+    struct Case {
+        bool nonblocking_input;
+        const char* why;
+    };
+    const Case cases[] = {
+        {false, "a pipe as standard input"},
+        {true, "a non-blocking pipe: EAGAIN is no end of input, nor of the key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        drive_dialogue(c.nonblocking_input);
+    }
+}
+
+// How the program is started at the pseudo-terminal.
+struct start_options {
+    // The program leads the terminal's session itself, as after `exec
+    // distancia` or `setsid distancia`, with no shell around it.
+    bool session_leader = false;
+    // Signals that the program inherits as ignored, as from nohup.
+    std::vector<int> ignored;
+    // The terminal's descriptor made non-blocking, as another program may
+    // leave it, and its output queue full when the program starts.
+    bool nonblocking = false;
+    // Standard output into a file; the terminal stays the controlling one.
+    bool output_to_file = false;
+    // False: the terminal is without line input (stty -icanon) from the
+    // start, as another program may leave it.
+    bool line_input = true;
+    const char* term = "xterm";
+    // Further environment variables, name and value.
+    std::vector<std::pair<const char*, const char*>> environment;
+};
+
 // A pseudo-terminal with the program on its slave side, as its controlling
-// terminal.  A small stand-in for a shell sits between: it leads the
-// terminal's session and starts the program in a process group of its own
-// in the foreground, as a shell with job control does (a stop signal to a
-// session leader's own group would be discarded), then mirrors the
-// program's end.  The test keeps the slave open too, to read its settings.
+// terminal.  Unless the program is to lead the session itself, a small
+// stand-in for a shell sits between: it leads the terminal's session and
+// starts the program in a process group of its own in the foreground, as a
+// shell with job control does (a stop signal to a session leader's own
+// group would be discarded), then mirrors the program's end.  The test
+// keeps the slave open too, to read its settings.  No core files: the
+// signals that dump one are sent with the core size limit at 0.
 class terminal_session {
 public:
-    terminal_session() {
+    explicit terminal_session(start_options options = {}) : options_(std::move(options)) {
         winsize size{24, 80, 0, 0};
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty";
         tcgetattr(slave_, &initial_);
+        if (!options_.line_input) {
+            initial_.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+            tcsetattr(slave_, TCSANOW, &initial_);
+        }
+        if (options_.output_to_file) {
+            char path[] = "/tmp/distancia-out-XXXXXX";
+            output_ = mkstemp(path);
+            unlink(path);
+        }
         int pid_pipe[2];
         if (pipe(pid_pipe) != 0) ADD_FAILURE() << "pipe";
         shell_ = fork();
@@ -142,6 +292,12 @@ public:
             close(master_);
             close(pid_pipe[0]);
             login_tty(slave_);
+            if (options_.session_leader) {
+                const pid_t self = getpid();
+                if (write(pid_pipe[1], &self, sizeof self) != sizeof self) _exit(126);
+                close(pid_pipe[1]);
+                start_program();
+            }
             run_program(pid_pipe[1]);
         }
         close(pid_pipe[1]);
@@ -154,8 +310,9 @@ public:
             kill(pid_, SIGKILL);
             waitpid(shell_, nullptr, 0);
         }
-        close(master_);
+        if (master_ >= 0) close(master_);
         close(slave_);
+        if (output_ >= 0) close(output_);
     }
 
     terminal_session(const terminal_session&) = delete;
@@ -173,18 +330,27 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
-            pollfd ready{master_, POLLIN, 0};
-            if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
-            char chunk[1024];
-            const ssize_t n = read(master_, chunk, sizeof chunk);
-            if (n <= 0) return false;
-            screen_.append(chunk, static_cast<std::size_t>(n));
+            if (!read_screen(static_cast<int>(left.count()))) return false;
         }
+    }
+
+    // What has come on the screen after what expect() consumed, once the
+    // screen has been quiet for a moment.
+    std::string rest_of_screen() {
+        while (read_screen(100)) {
+        }
+        return screen_.substr(seen_);
     }
 
     // Types `keys`, all in one write, as a key's sequence arrives.
     void type(const std::string& keys) {
         ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    // Closes the terminal's master side: the line hangs up.
+    void hang_up() {
+        close(master_);
+        master_ = -1;
     }
 
     // Waits until the program has put the terminal in single-key mode.
@@ -199,14 +365,27 @@ public:
     // True when the program is still running after `ms` milliseconds.
     bool still_running_after(int ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        return waitpid(shell_, &wait_status_, WNOHANG) == 0;
+        if (exited_) return false;
+        if (waitpid(shell_, &wait_status_, WNOHANG) == 0) return true;
+        exited_ = true;
+        return false;
     }
 
-    // Waits for the program to end; its wait status.
+    // Waits for the program to end, at most ten seconds (then it fails the
+    // test and kills the program); its wait status.
     int wait_status() {
-        if (!exited_) {
-            waitpid(shell_, &wait_status_, 0);
-            exited_ = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!exited_) {
+            if (waitpid(shell_, &wait_status_, WNOHANG) != 0) {
+                exited_ = true;
+            } else if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the program did not end";
+                kill(pid_, SIGKILL);
+                waitpid(shell_, &wait_status_, 0);
+                exited_ = true;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
         }
         return wait_status_;
     }
@@ -232,6 +411,26 @@ public:
         return false;
     }
 
+    // Waits until a signal sent to the program is no longer pending: the
+    // system has handed it to the program.
+    bool wait_until_taken(int signal) const {
+        const std::string path = "/proc/" + std::to_string(pid_) + "/status";
+        const unsigned long long bit = 1ull << (signal - 1);
+        for (int i = 0; i < 500; ++i) {
+            FILE* status = std::fopen(path.c_str(), "r");
+            if (status == nullptr) return false;
+            char line[256];
+            unsigned long long pending = bit;
+            while (std::fgets(line, sizeof line, status) != nullptr) {
+                if (std::sscanf(line, "ShdPnd: %llx", &pending) == 1) break;
+            }
+            std::fclose(status);
+            if ((pending & bit) == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
     int exit_status() {
         const int status = wait_status();
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -252,6 +451,12 @@ public:
                std::memcmp(now.c_cc, initial_.c_cc, sizeof now.c_cc) == 0;
     }
 
+    const termios& initial_settings() const { return initial_; }
+
+    // Puts the settings back as they were before the program, as a shell
+    // does when it takes the terminal back from a stopped job.
+    void restore_initial_settings() { tcsetattr(slave_, TCSANOW, &initial_); }
+
     // What is left unread in the terminal's input once the program is gone.
     std::string unread_input() {
         termios raw = settings();
@@ -268,6 +473,18 @@ public:
         return left;
     }
 
+    // What the program wrote to its standard output file.
+    std::string file_output() const {
+        std::string output;
+        char chunk[4096];
+        for (off_t at = 0;;) {
+            const ssize_t n = pread(output_, chunk, sizeof chunk, at);
+            if (n <= 0) return output;
+            output.append(chunk, static_cast<std::size_t>(n));
+            at += n;
+        }
+    }
+
     // Answers all four prompts and waits until the final key is awaited.
     void reach_final_wait() {
         ASSERT_TRUE(expect("Px   "));
@@ -277,17 +494,29 @@ public:
     }
 
 private:
+    // Appends to the screen what the terminal shows within `ms`
+    // milliseconds; false when nothing came.
+    bool read_screen(int ms) {
+        if (master_ < 0) return false;
+        pollfd ready{master_, POLLIN, 0};
+        if (poll(&ready, 1, ms) <= 0) return false;
+        char chunk[1024];
+        const ssize_t n = read(master_, chunk, sizeof chunk);
+        if (n <= 0) return false;
+        screen_.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+
     // In the stand-in shell: starts the program in the foreground, sends
     // its pid up the pipe, and ends as the program ends.
-    [[noreturn]] static void run_program(int pid_pipe) {
+    [[noreturn]] void run_program(int pid_pipe) const {
         const pid_t child = fork();
         if (child == 0) {
             setpgid(0, 0);
             std::signal(SIGTTOU, SIG_IGN);  // take the foreground from behind
             tcsetpgrp(0, getpgrp());
             std::signal(SIGTTOU, SIG_DFL);
-            setenv("TERM", "xterm", 1);
-            exec_program();
+            start_program();
         }
         setpgid(child, child);
         if (write(pid_pipe, &child, sizeof child) != sizeof child) _exit(126);
@@ -301,8 +530,30 @@ private:
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
     }
 
+    // In the program's process, with the terminal on 0, 1 and 2.
+    [[noreturn]] void start_program() const {
+        for (int signal : options_.ignored) std::signal(signal, SIG_IGN);
+        setenv("TERM", options_.term, 1);
+        for (const auto& [name, value] : options_.environment) setenv(name, value, 1);
+        if (output_ >= 0) dup2(output_, 1);
+        if (options_.nonblocking) {
+            fcntl(2, F_SETFL, fcntl(2, F_GETFL) | O_NONBLOCK);
+            // Full once a write fails even after the terminal has had time
+            // to move what it holds along.
+            const std::string filler(4096, '.');
+            do {
+                while (write(2, filler.data(), filler.size()) > 0) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            } while (write(2, filler.data(), 1) > 0);
+        }
+        exec_program();
+    }
+
+    start_options options_;
     int master_ = -1;
     int slave_ = -1;
+    int output_ = -1;
     termios initial_{};
     pid_t shell_ = -1;
     pid_t pid_ = -1;
@@ -343,6 +594,75 @@ TEST(DialogueTerminal, OneLineAnswersTwoPromptsAndExtraTextIsNoKey) {
     EXPECT_EQ(session.exit_status(), 'k');
 }
 
+// The reader takes 512 characters of a typed line at a time; what it left
+// of the last line it read is still that line, not the key.
+TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
+    const std::string answers = "1 2 4 6";
+    const std::string to_600 = answers + std::string(600 - answers.size(), ' ');
+    const std::string to_512 = answers + std::string(512 - answers.size(), ' ');
+    const std::string to_511 = answers + std::string(511 - answers.size(), ' ');
+    struct Case {
+        std::string typed;  // at the first prompt, in one go
+        int status;         // -1: the program waits for a new key, then 'n'
+        bool line_input;
+        const char* why;
+    };
+    const Case cases[] = {
+        {to_600 + "\r", -1, true, "600 characters: 88 blanks and the line end are left in the terminal"},
+        {to_512 + "\r", -1, true, "512 characters: only the line end is left"},
+        {to_511 + "\r" + "k\r", 'k', true, "511 and the line end fill the buffer exactly: the next line is type-ahead"},
+        {to_600 + "\r" + "k", 'k', true, "a key typed after the long line still counts"},
+        {to_600 + "\r" + "k\r", 'k', true, "so does a whole line typed after it"},
+        {to_600 + "\x04", -1, true, "a long line ended by Ctrl-D: no line feed to wait for"},
+        {to_600 + "\x04" + "k\r", 'k', true, "the line ended by Ctrl-D, then a whole line typed after it"},
+        {to_600 + "\r" + "k", 'k', false, "without line input, up to the line feed and not beyond"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        start_options options;
+        options.line_input = c.line_input;
+        terminal_session session(options);
+        if (c.line_input) {
+            ASSERT_TRUE(session.expect("Px   "));
+        }
+        // Without line input a read takes what is there: all of it, typed
+        // before the program reads.
+        session.type(c.typed);
+        ASSERT_TRUE(session.expect(result_label + "5.00"));
+        if (c.status < 0) {
+            ASSERT_TRUE(session.wait_for_key_mode());
+            EXPECT_TRUE(session.still_running_after(300));
+            session.type("n");
+            EXPECT_EQ(session.exit_status(), 'n');
+        } else {
+            EXPECT_EQ(session.exit_status(), c.status);
+        }
+        EXPECT_TRUE(session.settings_as_before());
+    }
+}
+
+// The flags listed at the top of console_posix.cpp, as the terminal has
+// them during the wait; everything else as it was.  (Linux honours Ctrl-V
+// only in line input, so IEXTEN shows only here.)
+TEST(DialogueTerminal, TheWaitIsInSingleKeyMode) {
+    terminal_session session;
+    session.reach_final_wait();
+    const termios before = session.initial_settings();
+    const termios wait = session.settings();
+    const auto lflag_off = static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    const auto iflag_off = static_cast<tcflag_t>(IXON | ICRNL);
+    ASSERT_EQ(before.c_lflag & lflag_off, lflag_off) << "the terminal started with all of them on";
+    ASSERT_EQ(before.c_iflag & iflag_off, iflag_off);
+    EXPECT_EQ(wait.c_lflag, before.c_lflag & ~lflag_off);
+    EXPECT_EQ(wait.c_iflag, before.c_iflag & ~iflag_off);
+    EXPECT_EQ(wait.c_oflag, before.c_oflag) << "output is untouched";
+    EXPECT_EQ(wait.c_cflag, before.c_cflag);
+    EXPECT_EQ(wait.c_cc[VMIN], 1);
+    EXPECT_EQ(wait.c_cc[VTIME], 0);
+    session.type("k");
+    EXPECT_EQ(session.exit_status(), 'k');
+}
+
 TEST(DialogueTerminal, KeysAndTheirCodes) {
     struct Case {
         std::string keys;
@@ -352,11 +672,20 @@ TEST(DialogueTerminal, KeysAndTheirCodes) {
     const Case cases[] = {
         {"\x1b[A", 0, "cursor up: a sequence, consumed whole"},
         {"\x1b[15~", 0, "F5"},
+        {"\x1b[1;5A", 0, "Ctrl-Up: parameters with a separator"},
+        {"\x1b[1 P", 0, "an intermediate byte before the final one"},
         {"\x1bOP", 0, "F1"},
+        {"\x1b[[A", 0, "F1 on the Linux console: the second [ is not a final byte"},
+        {"\x1b[[E", 0, "F5 on the Linux console"},
         {"\x1bx", 0, "Alt-x"},
         {"\x1b", 27, "Escape alone"},
+        {"x", 'x', "a letter, not echoed"},
         {"\x03", 3, "Ctrl-C is a key here, not a signal"},
         {"\x1a", 26, "Ctrl-Z too"},
+        {"\x1c", 28, "and Ctrl-\\"},
+        {"\x13", 19, "Ctrl-S is a key, not flow control"},
+        {"\x11", 17, "Ctrl-Q too"},
+        {"\x16", 22, "Ctrl-V is a key, not the literal-next character"},
         {"\r", 13, "Enter arrives as 13"},
         {"\xc3\xa9", 0xe9, "a UTF-8 character below 256 gives its code point"},
         {"\xe2\x82\xac", 0, "one above 256 gives 0"},
@@ -369,25 +698,57 @@ TEST(DialogueTerminal, KeysAndTheirCodes) {
         EXPECT_EQ(session.exit_status(), c.status);
         EXPECT_TRUE(session.settings_as_before());
         EXPECT_EQ(session.unread_input(), "") << "nothing of the key is left for the shell";
+        EXPECT_EQ(session.rest_of_screen(), "") << "nothing of the key is echoed";
     }
 }
 
+// Every signal whose default action ends the process: the settings come
+// back, and the process still ends by that signal.
 TEST(DialogueTerminal, SignalsRestoreTheTerminal) {
     struct Case {
         int signal;
-        const char* why;
+        std::string why;
     };
-    const Case cases[] = {
-        {SIGTERM, "terminated from outside"},
+    std::vector<Case> cases = {
         {SIGHUP, "the terminal hung up"},
         {SIGINT, "interrupted from outside"},
-        {SIGQUIT, "quit from outside"},
+        {SIGQUIT, "quit from outside; a core dump by default"},
+        {SIGILL, "a core dump by default"},
+        {SIGTRAP, "a core dump by default"},
+        {SIGABRT, "abort"},
+        {SIGBUS, "a core dump by default"},
+        {SIGFPE, "a core dump by default"},
+        {SIGUSR1, "a user signal ends the process by default"},
+        {SIGSEGV, "a core dump by default"},
+        {SIGUSR2, "the other user signal"},
+        {SIGPIPE, "a broken pipe"},
+        {SIGALRM, "an alarm that someone else set"},
+        {SIGTERM, "terminated from outside"},
+        {SIGSTKFLT, "Linux: ends the process by default"},
+        {SIGXCPU, "the CPU time limit"},
+        {SIGXFSZ, "the file size limit"},
+        {SIGVTALRM, "a virtual timer"},
+        {SIGPROF, "a profiling timer"},
+        {SIGIO, "Linux: ends the process by default"},
+        {SIGPWR, "Linux: ends the process by default"},
+        {SIGSYS, "a bad system call; a core dump by default"},
     };
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        cases.push_back({signal, "real-time signal SIGRTMIN+" + std::to_string(signal - SIGRTMIN)});
+    }
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
+        SCOPED_TRACE(c.why + " (" + std::to_string(c.signal) + ")");
         terminal_session session;
         session.reach_final_wait();
-        kill(session.pid(), c.signal);
+        if (kill(session.pid(), c.signal) != 0) {
+            // qemu-user 7.2 gives the emulated program only the real-time
+            // signals that it can map onto the host's, which start two
+            // higher: the last two do not exist there, and no process can
+            // send them (kill fails with EINVAL).
+            ASSERT_TRUE(*launcher != '\0' && errno == EINVAL) << std::strerror(errno);
+            std::printf("signal %d does not exist under %s: nothing can send it\n", c.signal, launcher);
+            continue;
+        }
         const int status = session.wait_status();
         ASSERT_TRUE(WIFSIGNALED(status)) << "ends by the same signal";
         EXPECT_EQ(WTERMSIG(status), c.signal);
@@ -395,16 +756,194 @@ TEST(DialogueTerminal, SignalsRestoreTheTerminal) {
     }
 }
 
-TEST(DialogueTerminal, StopAndContinueDuringTheWait) {
+// SIGCONT without end while the key ends the wait: no handler may take
+// single-key mode back once the guard has begun to restore the settings.
+TEST(DialogueTerminal, ContinueSignalsDuringTheKeyPressLeaveTheTerminalRestored) {
+    start_options options;
+    // In the sanitizer build: LeakSanitizer stops the program at its exit
+    // by ptrace, with a SIGSTOP that each SIGCONT cancels, and would wait
+    // for ever.  The program allocates nothing to leak.
+    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    for (int run = 0; run < 30; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        terminal_session session(options);
+        session.reach_final_wait();
+        std::atomic<bool> ended{false};
+        std::thread storm([&] {
+            while (!ended.load()) kill(session.pid(), SIGCONT);
+        });
+        session.type("k");
+        const int status = session.exit_status();
+        ended = true;
+        storm.join();
+        EXPECT_EQ(status, 'k');
+        ASSERT_TRUE(session.settings_as_before());
+    }
+}
+
+TEST(DialogueTerminal, StopAndContinueTwiceDuringTheWait) {
     terminal_session session;
     session.reach_final_wait();
-    kill(session.pid(), SIGTSTP);
-    ASSERT_TRUE(session.wait_for_state('T'));
-    EXPECT_TRUE(session.settings_as_before()) << "the shell gets its terminal back while stopped";
-    kill(session.pid(), SIGCONT);
-    ASSERT_TRUE(session.wait_for_key_mode()) << "single-key mode comes back";
+    for (const char* why : {"the first stop", "the second stop: the stop handler is armed again"}) {
+        SCOPED_TRACE(why);
+        kill(session.pid(), SIGTSTP);
+        ASSERT_TRUE(session.wait_for_state('T'));
+        EXPECT_TRUE(session.settings_as_before()) << "the shell gets its terminal back while stopped";
+        kill(session.pid(), SIGCONT);
+        ASSERT_TRUE(session.wait_for_key_mode()) << "single-key mode comes back";
+    }
     session.type("q");
     EXPECT_EQ(session.exit_status(), 'q');
+    EXPECT_TRUE(session.settings_as_before());
+    EXPECT_EQ(session.rest_of_screen(), "") << "the key is not echoed";
+}
+
+// SIGSTOP cannot be caught: the settings stay as the wait left them.  A
+// shell then takes its own settings back; the continued wait sets
+// single-key mode again.
+TEST(DialogueTerminal, ContinuedAfterSigstopTheWaitTakesSingleKeyModeBack) {
+    terminal_session session;
+    session.reach_final_wait();
+    kill(session.pid(), SIGSTOP);
+    ASSERT_TRUE(session.wait_for_state('T'));
+    session.restore_initial_settings();
+    kill(session.pid(), SIGCONT);
+    ASSERT_TRUE(session.wait_for_key_mode());
+    session.type("q");
+    EXPECT_EQ(session.exit_status(), 'q');
+    EXPECT_TRUE(session.settings_as_before());
+}
+
+// A program that leads its own session has no shell to continue it, and
+// the kernel throws its stop away: the guard has restored the settings by
+// then, and the wait must set single-key mode again.
+TEST(DialogueTerminal, SessionLeaderStoppedInTheWaitStillTakesTheKey) {
+    start_options options;
+    options.session_leader = true;
+    terminal_session session(options);
+    session.reach_final_wait();
+    kill(session.pid(), SIGTSTP);
+    ASSERT_TRUE(session.wait_until_taken(SIGTSTP));
+    // Let the handler restore the settings before the key comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    session.type("k");
+    EXPECT_EQ(session.exit_status(), 'k') << "the key ends the wait without Enter";
+    EXPECT_TRUE(session.settings_as_before());
+    EXPECT_EQ(session.rest_of_screen(), "") << "the key is not echoed";
+}
+
+TEST(DialogueTerminal, SignalsInheritedAsIgnoredStayIgnored) {
+    struct Case {
+        int signal;
+        const char* why;
+    };
+    const Case cases[] = {
+        {SIGHUP, "started by nohup"},
+        {SIGINT, "a background job of a shell without job control"},
+        {SIGTERM, "ignored by whoever started it"},
+        {SIGTSTP, "a stop that was ignored does not restore the settings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        start_options options;
+        options.ignored = {c.signal};
+        terminal_session session(options);
+        session.reach_final_wait();
+        kill(session.pid(), c.signal);
+        EXPECT_TRUE(session.still_running_after(200));
+        EXPECT_EQ(session.settings().c_lflag & ICANON, 0u) << "still in single-key mode";
+        session.type("k");
+        EXPECT_EQ(session.exit_status(), 'k');
+        EXPECT_TRUE(session.settings_as_before());
+    }
+}
+
+TEST(DialogueTerminal, AHangUpEndsTheWait) {
+    start_options options;
+    options.session_leader = true;  // no shell to die of the hang-up first
+    options.ignored = {SIGHUP};     // so that the hang-up itself ends the wait
+    terminal_session session(options);
+    session.reach_final_wait();
+    session.hang_up();
+    EXPECT_EQ(session.exit_status(), 0);
+}
+
+// Another program may leave the terminal's descriptor non-blocking: reads
+// and writes then give EAGAIN, which means "not yet", never the end.
+TEST(DialogueTerminal, ANonBlockingTerminalStillWaitsForEachAnswerAndTheKey) {
+    start_options options;
+    options.nonblocking = true;
+    options.term = "dumb";  // so the first write meets the full output queue
+    terminal_session session(options);
+    EXPECT_TRUE(session.still_running_after(300)) << "waits while the output queue is full";
+    ASSERT_TRUE(session.expect(title + "\r\n\r\n" + ask_p + "\r\nPx   ")) << "no text was dropped";
+    for (const char* answer_and_next : {"1\r|Py   ", "2\r|Qx   ", "4\r|Qy   ", "6\r|5.00"}) {
+        const std::string step = answer_and_next;
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(session.still_running_after(100)) << "waits for the answer";
+        session.type(step.substr(0, step.find('|')));
+        ASSERT_TRUE(session.expect(step.substr(step.find('|') + 1)));
+    }
+    ASSERT_TRUE(session.wait_for_key_mode());
+    EXPECT_TRUE(session.still_running_after(200)) << "waits for the key";
+    session.type("k");
+    EXPECT_EQ(session.exit_status(), 'k');
+    EXPECT_TRUE(session.settings_as_before());
+}
+
+// Standard output into a file while the terminal stays the controlling
+// one: the screen is cleared on the terminal, and the file receives the
+// dialogue without a byte of the sequence.
+TEST(DialogueTerminal, OutputToAFileClearsTheTerminalOnly) {
+    struct Case {
+        const char* term;
+        bool clears;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"xterm", true, "a terminal that can clear"},
+        {"dumb", false, "a dumb terminal: nothing is cleared"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        start_options options;
+        options.output_to_file = true;
+        options.term = c.term;
+        terminal_session session(options);
+        if (c.clears) {
+            ASSERT_TRUE(session.expect("\x1b[H\x1b[2J")) << "first on the screen";
+        }
+        session.type("1 2 4 6\r");
+        ASSERT_TRUE(session.wait_for_key_mode());
+        session.type("k");
+        EXPECT_EQ(session.exit_status(), 'k');
+        EXPECT_EQ(session.rest_of_screen(), "1 2 4 6\r\n") << "then only the echo of the answers";
+        EXPECT_EQ(session.file_output(), redirected_dialogue("5.00"));
+    }
+}
+
+TEST(DialogueTerminal, CtrlDOnAnEmptyLineEndsTheInput) {
+    terminal_session session;
+    ASSERT_TRUE(session.expect("Px   "));
+    session.type("\x04");
+    ASSERT_TRUE(session.expect("Py   \r\n\r\n" + ask_q + "\r\nQx   Qy   \r\n\r\n" + result_label + "0.00"))
+        << "the remaining prompts without waiting, all four coordinates 0";
+    ASSERT_TRUE(session.wait_for_key_mode()) << "the key is still awaited at a terminal";
+    session.type("k");
+    EXPECT_EQ(session.exit_status(), 'k');
+}
+
+TEST(DialogueTerminal, CtrlZWhileTypingSuspendsTheProgram) {
+    terminal_session session;
+    ASSERT_TRUE(session.expect("Px   "));
+    session.type("\x1a");
+    ASSERT_TRUE(session.wait_for_state('T'));
+    kill(session.pid(), SIGCONT);  // as the shell's fg does
+    session.type("1 2 4 6\r");
+    ASSERT_TRUE(session.expect(result_label + "5.00")) << "the input did not end";
+    ASSERT_TRUE(session.wait_for_key_mode());
+    session.type("k");
+    EXPECT_EQ(session.exit_status(), 'k');
     EXPECT_TRUE(session.settings_as_before());
 }
 

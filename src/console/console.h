@@ -12,7 +12,10 @@ namespace distancia {
 
 // Standard input as raw bytes (binary, on a system with text modes): no
 // translation of any kind, which is the input stream's business.  A read
-// waits for at least one byte, through interruptions.
+// waits for at least one byte, through interruptions by signals and on a
+// descriptor left non-blocking by another program (EAGAIN: it waits until
+// input is there, then reads again); only the end of input or an error
+// gives 0.
 class standard_input final : public byte_source {
 public:
     std::size_t read(char* buffer, std::size_t capacity) override;
@@ -20,7 +23,8 @@ public:
 
 // Standard output as the system's text files have it: each "\n" is the
 // system's line end (CR LF on Windows).  Every byte of a write reaches it,
-// retried as needed.
+// retried as needed, also on a non-blocking descriptor (EAGAIN: it waits
+// until the output can take more).
 class standard_output final : public byte_sink {
 public:
     void write(std::string_view text) override;
@@ -37,6 +41,15 @@ public:
 // nothing when there is none, or when TERM is "dumb" on a POSIX system.
 void clrscr();
 
+// At a terminal or console, discards what its line input still holds of
+// the typed line whose start the input stream's last refill took (the line
+// did not fit its buffer), up to and including the line's end, so that it
+// does not serve as the key: for when the stream reports
+// last_refill_ended_inside_line().  Takes nothing after that line end, never
+// waits when nothing is there and never reads the input stream's buffer.
+// Does nothing when standard input is not a terminal or console.
+void skip_rest_of_typed_line();
+
 // Waits for one key and returns its code, 0 to 255, without echo and
 // without waiting for Enter.  Reads the device behind standard input
 // directly, never the coordinate reader's buffer:
@@ -46,18 +59,13 @@ void clrscr();
 //    A character gives its code point when that is below 256, otherwise
 //    0, and is consumed whole (UTF-8 bytes, a surrogate pair).  Modifiers
 //    pressed alone are no key.  The terminal's settings or the console's
-//    mode are restored on every way out that the system lets a program
-//    catch (see console_posix.cpp, console_windows.cpp).
+//    mode are restored on every way out of the wait that a program can
+//    see; at a POSIX terminal: the key, a hang-up, every signal whose
+//    default action ends the process, and SIGTSTP (the lists are at the
+//    top of console_posix.cpp and console_windows.cpp).  SIGKILL, SIGSTOP
+//    and TerminateProcess cannot be caught.
 //  - otherwise: the next byte of standard input that the reader's buffer
 //    has not taken, or 0 at once when the input is exhausted.
 int getch();
-
-// At a terminal or console: discards what its line input still holds of
-// the typed line that the reader's last refill took only the start of (a
-// line longer than the reader's buffer), up to and including its line end,
-// without waiting when nothing is there and without ever reading the
-// reader's buffer; so that rest is not taken as the key.  Does nothing
-// when standard input is not a terminal or console.
-void skip_rest_of_typed_line();
 
 }  // namespace distancia

@@ -1,4 +1,4 @@
-// The console services on a POSIX terminal.
+// The console services on a POSIX terminal (Linux).
 //
 // Control sequences written by clrscr (ECMA-48), to /dev/tty:
 //   ESC [ H     cursor to row 1, column 1
@@ -15,19 +15,50 @@
 //   ICRNL       Enter arrives as 13, not translated to 10
 // with VMIN 1 and VTIME 0: a read returns as soon as one byte is there.
 // The settings change with TCSANOW, so keys typed ahead stay queued;
-// standard input is never made non-blocking.
+// the descriptor's own flags (O_NONBLOCK) are left as they are found.
 //
 // Key sequences that getch reads whole and reports as 0:
-//   ESC [ parameters intermediates final   (cursor keys, F5 and up, ...)
-//   ESC O x                                (F1 to F4, keypad)
-//   ESC x                                  (Alt with a key)
+//   ESC [ parameters intermediates final   CSI: parameters 0x30-0x3f,
+//                                          intermediates 0x20-0x2f, final
+//                                          0x40-0x7e (cursor keys, F5 and
+//                                          up, ...)
+//   ESC [ [ letter                         the Linux console's F1 to F5
+//   ESC O x                                SS3 (F1 to F4, keypad)
+//   ESC x                                  Alt with a key
 // The bytes of a sequence arrive together; an Escape with nothing after it
 // within 50 ms is the Escape key itself.
+//
+// The guard (raw_mode) holds single-key mode for the wait, and every way
+// out of the wait restores the settings that it found:
+//   - the key, or a hang-up of the terminal (the read ends): the guard's
+//     end restores the settings, then the signal dispositions and mask;
+//   - a signal whose default action ends the process, with or without a
+//     core dump (SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS,
+//     SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+//     SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+//     SIGSYS, SIGRTMIN to SIGRTMAX): the handler restores the settings,
+//     then the process ends by that same signal with its default action,
+//     so the exit status and any core dump are what they would have been;
+//   - SIGTSTP: the handler restores the settings and the process stops by
+//     SIGTSTP.  When it is continued, or when the kernel throws the stop
+//     away (it does for a program that leads its own session), the handler
+//     re-arms itself and the wait sets single-key mode again.
+// SIGKILL and SIGSTOP cannot be caught: after them the terminal stays as
+// the wait left it, which no program can mend (`stty sane` does).  Signals
+// inherited as ignored stay ignored, and inherited as blocked stay blocked.
+//
+// No handler ever sets single-key mode.  Only the wait itself does: once
+// at the start, and again each time a signal interrupts it (SIGCONT after
+// any stop, SIGTSTP after its stop or its discarded stop).  SIGTSTP and
+// SIGCONT are blocked for the guard's whole life except inside the wait's
+// ppoll, so their handlers cannot run while the guard begins or ends, and
+// nothing can switch single-key mode on once the guard has begun to end.
+// The terminating handlers never return.
 #include "console/console.h"
 
-#include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -43,32 +74,49 @@ namespace {
 
 constexpr int sequence_timeout_ms = 50;
 
-// Reads at most `capacity` bytes of fd, retried when a signal interrupts;
-// 0 at the end of input or on an error.
+// Waits until fd is ready for `events` (or has failed), through
+// interruptions by signals.
+void wait_until_ready(int fd, short events) {
+    pollfd ready{fd, events, 0};
+    while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Reads at most `capacity` bytes of fd, waiting for at least one: retried
+// when a signal interrupts, and waited for with poll when fd is
+// non-blocking.  0 at the end of input or on an error.
 std::size_t read_some(int fd, char* buffer, std::size_t capacity) {
     for (;;) {
         const ssize_t n = ::read(fd, buffer, capacity);
         if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) return 0;
+        if (would_block(errno)) {
+            wait_until_ready(fd, POLLIN);
+        } else if (errno != EINTR) {
+            return 0;
+        }
     }
 }
 
-// Writes all of `text` to fd, retried when a signal interrupts; gives up
-// silently on an error.
+// Writes all of `text` to fd: retried when a signal interrupts, and waited
+// for with poll when fd is non-blocking.  Gives up silently on an error.
 void write_fully(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(n));
+        if (n > 0) {
+            text.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && would_block(errno)) {
+            wait_until_ready(fd, POLLOUT);
+        } else if (n == 0 || errno != EINTR) {
+            return;
+        }
     }
 }
 
 // Puts a terminal in single-key mode for the guard's lifetime and restores
-// its settings on every way out: the guard's end, a terminating signal
-// (SIGTERM, SIGHUP, SIGINT, SIGQUIT: restore, then end by the same signal),
-// and a stop (SIGTSTP: restore, then stop; SIGCONT takes single-key mode
-// back).  Signals that were ignored stay ignored.  One guard at a time.
+// its settings on every way out (see the top of this file).  One guard at
+// a time.
 class raw_mode {
 public:
     explicit raw_mode(int fd) : fd_(fd) {
@@ -78,24 +126,35 @@ public:
         raw_.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
         raw_.c_cc[VMIN] = 1;
         raw_.c_cc[VTIME] = 0;
+        sigset_t deferred;
+        sigemptyset(&deferred);
+        sigaddset(&deferred, SIGTSTP);
+        sigaddset(&deferred, SIGCONT);
+        // wait_mask_ keeps the mask as found, for the wait and the end.
+        sigprocmask(SIG_BLOCK, &deferred, &wait_mask_);
+        guarded_ = guarded_signals();
         active_.store(this);
-        for (std::size_t i = 0; i < std::size(terminating); ++i) {
-            install(terminating[i], on_terminating_signal, old_terminating_[i]);
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (sigismember(&guarded_, signal) != 1) continue;
+            sigaction(signal, nullptr, &old_actions_[signal]);
+            if (old_actions_[signal].sa_handler == SIG_IGN) continue;
+            hand_to(signal, signal == SIGTSTP   ? on_stop
+                            : signal == SIGCONT ? on_continue
+                                                : on_terminating_signal);
         }
-        install(SIGTSTP, on_stop, old_stop_);
-        install(SIGCONT, on_continue, old_continue_);
         engaged_ = tcsetattr(fd_, TCSANOW, &raw_) == 0;
     }
 
     ~raw_mode() {
         if (active_.load() != this) return;
         tcsetattr(fd_, TCSANOW, &saved_);
-        for (std::size_t i = 0; i < std::size(terminating); ++i) {
-            sigaction(terminating[i], &old_terminating_[i], nullptr);
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (sigismember(&guarded_, signal) == 1) sigaction(signal, &old_actions_[signal], nullptr);
         }
-        sigaction(SIGTSTP, &old_stop_, nullptr);
-        sigaction(SIGCONT, &old_continue_, nullptr);
         active_.store(nullptr);
+        // A SIGTSTP or SIGCONT that came meanwhile now meets the disposition
+        // found, with the settings already restored.
+        sigprocmask(SIG_SETMASK, &wait_mask_, nullptr);
     }
 
     raw_mode(const raw_mode&) = delete;
@@ -103,53 +162,114 @@ public:
 
     bool engaged() const { return engaged_; }
 
-private:
-    static constexpr std::array terminating{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-
-    // Records the signal's disposition in `old`, then hands the signal to
-    // `handler` unless it was ignored.
-    static void install(int signal, void (*handler)(int), struct sigaction& old) {
-        sigaction(signal, nullptr, &old);
-        if (old.sa_handler != SIG_IGN) set_handler(signal, handler);
+    // Returns the next byte of the terminal, waiting at most timeout_ms
+    // (forever when negative); -1 when none came in time or the terminal
+    // hung up.  Each time a signal interrupts the wait, single-key mode is
+    // set again: a stop and its continuation, or a stop that was thrown
+    // away, left the terminal in the settings that the guard restored.
+    int read_byte(int timeout_ms) const {
+        using clock = std::chrono::steady_clock;
+        const clock::time_point deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            timespec left{};
+            if (timeout_ms >= 0) {
+                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - clock::now()).count();
+                if (ns > 0) left = {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+            }
+            pollfd ready{fd_, POLLIN, 0};
+            const int n = ppoll(&ready, 1, timeout_ms >= 0 ? &left : nullptr, &wait_mask_);
+            if (n < 0 && errno == EINTR) {
+                tcsetattr(fd_, TCSANOW, &raw_);
+                continue;
+            }
+            if (n <= 0) return -1;
+            char byte;
+            const ssize_t got = ::read(fd_, &byte, 1);
+            if (got == 1) return static_cast<unsigned char>(byte);
+            // Non-blocking, and another reader took the byte: wait again.
+            if (got < 0 && (would_block(errno) || errno == EINTR)) continue;
+            return -1;
+        }
     }
 
-    static void set_handler(int signal, void (*handler)(int)) {
+private:
+    // Every signal that the guard handles: those whose default action ends
+    // the process (on Linux), and SIGTSTP and SIGCONT.
+    static sigset_t guarded_signals() {
+        static constexpr int fixed[] = {
+            SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1,
+            SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM,
+            SIGPROF, SIGTSTP, SIGCONT,
+#ifdef SIGSTKFLT
+            SIGSTKFLT,
+#endif
+#ifdef SIGIO
+            SIGIO,
+#endif
+#ifdef SIGPWR
+            SIGPWR,
+#endif
+#ifdef SIGSYS
+            SIGSYS,
+#endif
+        };
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : fixed) sigaddset(&set, signal);
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+        return set;
+    }
+
+    // Hands `signal` to `handler`, with every guarded signal blocked while
+    // the handler runs.
+    void hand_to(int signal, void (*handler)(int)) const {
         struct sigaction action {};
         action.sa_handler = handler;
-        sigemptyset(&action.sa_mask);
+        action.sa_mask = guarded_;
         sigaction(signal, &action, nullptr);
+    }
+
+    static void reset_to_default(int signal) {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigaction(signal, &action, nullptr);
+    }
+
+    static void unblock(int signal) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signal);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
     }
 
     // Handlers: only async-signal-safe calls.
     static void on_terminating_signal(int signal) {
         if (const raw_mode* mode = active_.load()) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
-        // Blocked while this handler runs, the signal is delivered with its
-        // default action as soon as the handler returns.
-        (void)std::signal(signal, SIG_DFL);  // a handler has no way to report a failure
-        (void)std::raise(signal);
+        reset_to_default(signal);
+        raise(signal);
+        unblock(signal);  // the process ends here, by its default action
     }
 
     static void on_stop(int) {
         const int saved_errno = errno;
-        if (const raw_mode* mode = active_.load()) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
-        (void)std::signal(SIGTSTP, SIG_DFL);
-        (void)std::raise(SIGTSTP);  // stops the process once the handler returns
+        const raw_mode* mode = active_.load();
+        if (mode != nullptr) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
+        reset_to_default(SIGTSTP);
+        raise(SIGTSTP);
+        unblock(SIGTSTP);  // the process stops here, unless the stop is thrown away
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTSTP);
+        sigprocmask(SIG_BLOCK, &stop, nullptr);
+        if (mode != nullptr) mode->hand_to(SIGTSTP, on_stop);
         errno = saved_errno;
     }
 
-    static void on_continue(int) {
-        const int saved_errno = errno;
-        if (const raw_mode* mode = active_.load()) {
-            // on_stop left SIGTSTP at its default; old_stop_ keeps what the
-            // guard found, for the guard's end.
-            if (mode->old_stop_.sa_handler != SIG_IGN) set_handler(SIGTSTP, on_stop);
-            tcsetattr(mode->fd_, TCSANOW, &mode->raw_);
-        }
-        errno = saved_errno;
-    }
+    // Its work is to interrupt the wait, which then sets single-key mode
+    // again: the shell may have set its own settings while the program was
+    // stopped, even by SIGSTOP.
+    static void on_continue(int) {}
 
-    // The guard in force, for the signal handlers, which can reach it no other
-    // way.  NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static inline std::atomic<const raw_mode*> active_{nullptr};
     static_assert(std::atomic<const raw_mode*>::is_always_lock_free);
 
@@ -157,30 +277,15 @@ private:
     termios saved_{};
     termios raw_{};
     bool engaged_ = false;
-    std::array<struct sigaction, terminating.size()> old_terminating_{};
-    struct sigaction old_stop_ {};
-    struct sigaction old_continue_ {};
+    sigset_t guarded_{};
+    sigset_t wait_mask_{};
+    struct sigaction old_actions_[NSIG] {};
 };
-
-// Returns the next byte of fd, waiting at most timeout_ms (forever when
-// negative); -1 when none came in time or the input ended.
-int read_byte(int fd, int timeout_ms) {
-    if (timeout_ms >= 0) {
-        pollfd ready{fd, POLLIN, 0};
-        int n;
-        while ((n = poll(&ready, 1, timeout_ms)) < 0 && errno == EINTR) {
-        }
-        if (n <= 0) return -1;
-    }
-    char byte;
-    if (read_some(fd, &byte, 1) != 1) return -1;
-    return static_cast<unsigned char>(byte);
-}
 
 // The rest of a UTF-8 character whose first byte is `lead`: returns its code
 // point, or -1 when the bytes that follow do not complete one (those read are
 // consumed all the same).
-int read_utf8_rest(int fd, int lead) {
+int read_utf8_rest(const raw_mode& terminal, int lead) {
     int more;
     int code;
     if (lead >= 0xc2 && lead <= 0xdf) {
@@ -196,40 +301,46 @@ int read_utf8_rest(int fd, int lead) {
         return -1;
     }
     for (; more > 0; --more) {
-        const int next = read_byte(fd, sequence_timeout_ms);
+        const int next = terminal.read_byte(sequence_timeout_ms);
         if (next < 0 || (next & 0xc0) != 0x80) return -1;
         code = (code << 6) | (next & 0x3f);
     }
     return code;
 }
 
-// The rest of a sequence that began with Escape and `introducer`.
-void skip_sequence(int fd, int introducer) {
+// The rest of a sequence that began with Escape and `introducer`.  A byte
+// that breaks a sequence's form ends it, consumed.
+void skip_sequence(const raw_mode& terminal, int introducer) {
     if (introducer == '[') {
-        // Parameters and intermediates (0x20 to 0x3f) up to a final byte.
-        for (int i = 0; i < 64; ++i) {
-            const int next = read_byte(fd, sequence_timeout_ms);
-            if (next < 0 || (next >= 0x40 && next <= 0x7e)) return;
+        int next = terminal.read_byte(sequence_timeout_ms);
+        if (next == '[') {
+            terminal.read_byte(sequence_timeout_ms);  // the letter
+            return;
         }
+        // Parameters, then intermediates; `next` is then the final byte.
+        constexpr int longest = 64;
+        int length = 0;
+        while (next >= 0x30 && next <= 0x3f && ++length < longest) next = terminal.read_byte(sequence_timeout_ms);
+        while (next >= 0x20 && next <= 0x2f && ++length < longest) next = terminal.read_byte(sequence_timeout_ms);
     } else if (introducer == 'O') {
-        read_byte(fd, sequence_timeout_ms);
+        terminal.read_byte(sequence_timeout_ms);
     } else if (introducer >= 0x80) {
-        read_utf8_rest(fd, introducer);  // Alt with a character of several bytes
+        read_utf8_rest(terminal, introducer);  // Alt with a character of several bytes
     }
 }
 
 // One key from a terminal in single-key mode.
-int read_key(int fd) {
-    const int first = read_byte(fd, -1);
+int read_key(const raw_mode& terminal) {
+    const int first = terminal.read_byte(-1);
     if (first < 0) return 0;
     if (first == 27) {
-        const int introducer = read_byte(fd, sequence_timeout_ms);
+        const int introducer = terminal.read_byte(sequence_timeout_ms);
         if (introducer < 0) return 27;
-        skip_sequence(fd, introducer);
+        skip_sequence(terminal, introducer);
         return 0;
     }
     if (first < 0x80) return first;
-    const int code = read_utf8_rest(fd, first);
+    const int code = read_utf8_rest(terminal, first);
     if (code < 0) return first;  // not UTF-8: a byte of a single-byte charset
     return code <= 0xff ? code : 0;
 }
@@ -247,8 +358,6 @@ bool standard_output::is_terminal() { return isatty(1) == 1; }
 void clrscr() {
     const char* term = std::getenv("TERM");
     if (term != nullptr && std::strcmp(term, "dumb") == 0) return;
-    // open(2) is variadic only for the mode of a file it creates, and this
-    // call creates none.  NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
     const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return;
     write_fully(tty, "\x1b[H\x1b[2J");
@@ -257,25 +366,38 @@ void clrscr() {
 
 void skip_rest_of_typed_line() {
     constexpr int input = 0;
-    if (isatty(input) != 1) return;
-    // In line input a read returns at most the rest of one line.
-    char rest[256];
+    termios settings{};
+    if (isatty(input) != 1 || tcgetattr(input, &settings) != 0) return;
+    // In line input a read never goes past the end of the line, whatever
+    // ended it (Enter, or Ctrl-D, whose mark the terminal takes along with
+    // the line's last character): reads as large as a line take exactly
+    // its rest.  Without line input only a line feed ends a line: one byte
+    // at a time up to it, so that nothing after it is taken.  (A line of
+    // exactly 512 characters that Ctrl-D ended looks like a longer one to
+    // the reader; then the next line, if one was typed ahead, goes too.)
+    const bool line_input = (settings.c_lflag & ICANON) != 0;
+    char rest[4096];
+    const std::size_t request = line_input ? sizeof rest : 1;
     for (;;) {
         pollfd ready{input, POLLIN, 0};
-        if (poll(&ready, 1, 0) != 1) return;
-        const std::size_t n = read_some(input, rest, sizeof rest);
-        if (n == 0 || rest[n - 1] == '\n') return;
+        const int n = poll(&ready, 1, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        const ssize_t got = ::read(input, rest, request);
+        if (got < 0 && (errno == EINTR || would_block(errno))) continue;
+        if (got <= 0 || rest[got - 1] == '\n') return;
+        if (static_cast<std::size_t>(got) < request) return;  // the whole rest, ended by Ctrl-D
     }
 }
 
 int getch() {
     constexpr int input = 0;
     if (isatty(input) == 1) {
-        const raw_mode mode(input);
-        if (mode.engaged()) return read_key(input);
+        const raw_mode terminal(input);
+        if (terminal.engaged()) return read_key(terminal);
     }
-    const int byte = read_byte(input, -1);
-    return byte < 0 ? 0 : byte;
+    char byte;
+    return read_some(input, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : 0;
 }
 
 }  // namespace distancia
