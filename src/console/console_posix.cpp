@@ -56,6 +56,7 @@
 // The terminating handlers never return.
 #include "console/console.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -136,8 +137,8 @@ public:
         active_.store(this);
         for (int signal = 1; signal < NSIG; ++signal) {
             if (sigismember(&guarded_, signal) != 1) continue;
-            sigaction(signal, nullptr, &old_actions_[signal]);
-            if (old_actions_[signal].sa_handler == SIG_IGN) continue;
+            sigaction(signal, nullptr, &old_action(signal));
+            if (old_action(signal).sa_handler == SIG_IGN) continue;
             hand_to(signal, signal == SIGTSTP   ? on_stop
                             : signal == SIGCONT ? on_continue
                                                 : on_terminating_signal);
@@ -149,7 +150,7 @@ public:
         if (active_.load() != this) return;
         tcsetattr(fd_, TCSANOW, &saved_);
         for (int signal = 1; signal < NSIG; ++signal) {
-            if (sigismember(&guarded_, signal) == 1) sigaction(signal, &old_actions_[signal], nullptr);
+            if (sigismember(&guarded_, signal) == 1) sigaction(signal, &old_action(signal), nullptr);
         }
         active_.store(nullptr);
         // A SIGTSTP or SIGCONT that came meanwhile now meets the disposition
@@ -196,7 +197,7 @@ private:
     // Every signal that the guard handles: those whose default action ends
     // the process (on Linux), and SIGTSTP and SIGCONT.
     static sigset_t guarded_signals() {
-        static constexpr int fixed[] = {
+        static constexpr std::array fixed = {
             SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1,
             SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM,
             SIGPROF, SIGTSTP, SIGCONT,
@@ -246,7 +247,7 @@ private:
     static void on_terminating_signal(int signal) {
         if (const raw_mode* mode = active_.load()) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
         reset_to_default(signal);
-        raise(signal);
+        (void)raise(signal);
         unblock(signal);  // the process ends here, by its default action
     }
 
@@ -255,7 +256,7 @@ private:
         const raw_mode* mode = active_.load();
         if (mode != nullptr) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
         reset_to_default(SIGTSTP);
-        raise(SIGTSTP);
+        (void)raise(SIGTSTP);
         unblock(SIGTSTP);  // the process stops here, unless the stop is thrown away
         sigset_t stop;
         sigemptyset(&stop);
@@ -270,7 +271,8 @@ private:
     // stopped, even by SIGSTOP.
     static void on_continue(int) {}
 
-    static inline std::atomic<const raw_mode*> active_{nullptr};
+    // The one guard the handlers restore: they can reach it no other way.
+    static inline std::atomic<const raw_mode*> active_{nullptr};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
     static_assert(std::atomic<const raw_mode*>::is_always_lock_free);
 
     int fd_;
@@ -279,7 +281,9 @@ private:
     bool engaged_ = false;
     sigset_t guarded_{};
     sigset_t wait_mask_{};
-    struct sigaction old_actions_[NSIG] {};
+    // The disposition each guarded signal had, by signal number.
+    struct sigaction& old_action(int signal) { return old_actions_[static_cast<std::size_t>(signal)]; }
+    std::array<struct sigaction, NSIG> old_actions_{};
 };
 
 // The rest of a UTF-8 character whose first byte is `lead`: returns its code
@@ -358,7 +362,8 @@ bool standard_output::is_terminal() { return isatty(1) == 1; }
 void clrscr() {
     const char* term = std::getenv("TERM");
     if (term != nullptr && std::strcmp(term, "dumb") == 0) return;
-    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // open(2) is variadic only for the mode of a file it creates: none here.
+    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
     if (tty < 0) return;
     write_fully(tty, "\x1b[H\x1b[2J");
     close(tty);
@@ -376,16 +381,16 @@ void skip_rest_of_typed_line() {
     // exactly 512 characters that Ctrl-D ended looks like a longer one to
     // the reader; then the next line, if one was typed ahead, goes too.)
     const bool line_input = (settings.c_lflag & ICANON) != 0;
-    char rest[4096];
-    const std::size_t request = line_input ? sizeof rest : 1;
+    std::array<char, 4096> rest{};
+    const std::size_t request = line_input ? rest.size() : 1;
     for (;;) {
         pollfd ready{input, POLLIN, 0};
         const int n = poll(&ready, 1, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
-        const ssize_t got = ::read(input, rest, request);
+        const ssize_t got = ::read(input, rest.data(), request);
         if (got < 0 && (errno == EINTR || would_block(errno))) continue;
-        if (got <= 0 || rest[got - 1] == '\n') return;
+        if (got <= 0 || rest[static_cast<std::size_t>(got) - 1] == '\n') return;
         if (static_cast<std::size_t>(got) < request) return;  // the whole rest, ended by Ctrl-D
     }
 }
