@@ -177,10 +177,10 @@ page=$(man -w distancia 2>&1) || {
 echo "$page"
 
 echo "-- copyright file"
-# Debian's own parser of the machine-readable format, strict; the notice and
-# the permission text are those of LICENSE.
-# python-debian reports what it only doubts (an unknown format, a URL it
-# mends) as a logged warning or a Python warning: either fails here.
+# Debian's own parser of the machine-readable format, strict, and failing on
+# what it only warns about too (an unknown format, a URL it mends: a logged
+# or a Python warning); the notice and the permission text are those of
+# LICENSE.
 /usr/bin/python3 - /usr/share/doc/distancia/copyright LICENSE <<'EOF'
 import logging
 import sys
@@ -203,7 +203,8 @@ with open(copyright_path) as f:
     parsed = Copyright(f, strict=True)
 if logged.messages:
     sys.exit(f"FAIL: python-debian warns about the copyright file: {logged.messages}")
-title, notice, *permission = open(license_path).read().strip().split("\n\n")
+with open(license_path) as f:
+    title, notice, *permission = f.read().strip().split("\n\n")
 (files,) = parsed.all_files_paragraphs()
 found = (files.files, files.copyright, files.license.synopsis, files.license.text)
 wanted = (("*",), notice.removeprefix("Copyright (c) "), "Expat", "\n\n".join(permission))
