@@ -8,7 +8,8 @@
 #                                               build-windows/distancia-<version>-win64.zip
 #
 # A package is reproducible: its bytes depend on the commit alone, not on the
-# build directory or the time of the build (cmake/package_staging.cmake).
+# source or build directory, its file system, the umask or the time of the
+# build (cmake/package_staging.cmake, cmake/package_repack.cmake).
 
 include(GNUInstallDirs)
 
@@ -96,6 +97,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+  # dpkg-deb packs CPack's package once more, with the bytes of the files
+  # alone.
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_repack.cmake)
 endif()
 
 include(CPack)

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# The Debian package, end to end, on this machine: two builds from the same
-# commit, in two build directories, at two times, give the same bytes;
+# The Debian package, end to end, on this machine: two builds of one commit,
+# one in this tree and one in a fresh clone elsewhere (another path, another
+# file system where /dev/shm gives one, another umask and time zone, another
+# time), give the same bytes, and so does a packing under umask 077; the
+# control fields are the package's; packing stops on a time it cannot trust;
 # lintian finds no error, no warning and no note but the README's; apt
 # installs it; distancia runs from PATH on a redirected input, its manual
 # page is found and its copyright file is machine-readable; apt purges it and
 # nothing of it is left.
-#   package_test.sh        (as root, from anywhere; run by .ci/run)
+#   package_test.sh        (as root, from anywhere, on a tree with no change
+#                           left to commit; run by .ci/run)
 # It installs into the running system, so it refuses to start while another
 # distancia is installed, and purges its own package however it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# CPack gives the members of the .deb's ar archive the modes of the files it
-# writes them from, under the umask; 022 is the one builds are made under.
+# The first build is made under the usual umask; the second one and a packing
+# of the first are made under others.
 umask 022
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -23,13 +27,22 @@ fi
 if previous=$(command -v distancia); then
   fail "$previous is on PATH already and would hide or lose the package's /usr/bin/distancia"
 fi
+git diff --quiet HEAD -- ||
+  fail "this tree has changes not committed, and the second build is a clone of the last commit: commit them first"
 
-second_build=$(mktemp -d)
+# The second build's place: on another file system than this tree where
+# /dev/shm gives one, since a directory's st_size is the file system's (4096
+# on ext4, a few dozen bytes on tmpfs).
+elsewhere=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T .)" ]; then
+  elsewhere=/dev/shm
+fi
+second=$(mktemp -d "$elsewhere/distancia-package.XXXXXX")
 work=$(mktemp -d)
 installed=no
 cleanup() {
   [ "$installed" = no ] || DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq distancia >/dev/null || true
-  rm -rf "$second_build" "$work"
+  rm -rf "$second" "$work"
 }
 trap cleanup EXIT
 
@@ -38,27 +51,96 @@ cmake --workflow --preset package --fresh >"$work/first.log" 2>&1 || { cat "$wor
 debs=(build-package/distancia_*.deb)
 [ ${#debs[@]} -eq 1 ] || fail "expected one package in build-package/, found: ${debs[*]}"
 deb=$(realpath "${debs[0]}")
-# The second one also in another time zone.
-( export TZ=Pacific/Kiritimati
-  cmake --preset package -B "$second_build" --fresh && cmake --build "$second_build" &&
-  cpack --config "$second_build/CPackConfig.cmake" -B "$second_build" ) >"$work/second.log" 2>&1 ||
-  { cat "$work/second.log"; fail "second build"; }
-again="$second_build/$(basename "$deb")"
+clone="$second/distancia"
+git clone --quiet --no-checkout . "$clone"
+git -C "$clone" checkout --quiet --detach "$(git rev-parse HEAD)"
+echo "first in $PWD ($(stat -f -c %T .)), umask 022, TZ=${TZ:-(unset)}"
+echo "second in $clone ($(stat -f -c %T "$clone")), umask 002, TZ=Pacific/Kiritimati"
+( cd "$clone" && umask 002 && export TZ=Pacific/Kiritimati && cmake --workflow --preset package --fresh ) \
+  >"$work/second.log" 2>&1 || { cat "$work/second.log"; fail "second build"; }
+again="$clone/build-package/$(basename "$deb")"
+# What tells two packages apart: the ar members' headers, the control
+# fields, the files.
+differences() {
+  diff <(ar tv "$1"; dpkg-deb -I "$1"; dpkg-deb -c "$1") <(ar tv "$2"; dpkg-deb -I "$2"; dpkg-deb -c "$2") || true
+}
 sha256sum "$deb" "$again"
-if ! cmp -s "$deb" "$again"; then
-  diff <(dpkg-deb -I "$deb"; dpkg-deb -c "$deb") <(dpkg-deb -I "$again"; dpkg-deb -c "$again") || true
-  fail "the two builds differ"
-fi
+cmp -s "$deb" "$again" || { differences "$deb" "$again"; fail "the two builds differ"; }
 echo "identical, $(stat -c %s "$deb") bytes"
-# The first build packed once more under umask 077: the same files and
-# directories with the same modes.
+# The first build packed once more under umask 077.
 ( umask 077; cpack --config build-package/CPackConfig.cmake -B "$work/umask" ) >"$work/umask.log" 2>&1 ||
   { cat "$work/umask.log"; fail "packing under umask 077"; }
-for member in control.tar.gz data.tar.xz; do
-  cmp <(ar p "$deb" $member) <(ar p "$work/umask/$(basename "$deb")" $member) ||
-    fail "$member differs when packed under umask 077"
+cmp -s "$deb" "$work/umask/$(basename "$deb")" ||
+  { differences "$deb" "$work/umask/$(basename "$deb")"; fail "packing under umask 077 gives other bytes"; }
+echo "identical when packed under umask 077"
+
+echo "-- control fields"
+expect_field() {
+  local found
+  found=$(dpkg-deb -f "$deb" "$1")
+  [ "$found" = "$2" ] || fail "$1 is '$found', expected '$2'"
+}
+expect_field Package distancia
+expect_field Version "$(dpkg-parsechangelog -l doc/changelog -S Version)"
+expect_field Architecture "$(dpkg --print-architecture)"
+expect_field Maintainer "$(dpkg-parsechangelog -l doc/changelog -S Maintainer)"
+expect_field Section math
+expect_field Priority optional
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ $depends =~ ^libc6\ \(\>=\ [0-9][0-9.]*\)$ ]] || fail "Depends is '$depends', expected the C library alone"
+description=$(dpkg-deb -f "$deb" Description)
+synopsis=${description%%$'\n'*}
+[ -n "$synopsis" ] && [ "$synopsis" != "$description" ] ||
+  fail "Description is not a synopsis line and a long description: '$description'"
+# Installed-Size as dpkg-gencontrol counts it for the package's tree: each
+# file its size in KiB rounded up, each directory 1.
+counted=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv |
+  awk '{ kibibytes += /^-/ ? int(($3 + 1023) / 1024) : 1 } END { print kibibytes }')
+expect_field Installed-Size "$counted"
+echo "the fields of doc/changelog, math, optional, $depends, Installed-Size $counted"
+
+echo "-- packing refuses a time it cannot trust"
+# The first build packed once more, the time's source spoiled: each packing
+# must stop and say why.
+#   refused <case> <what cpack must say> <command up to cpack's own arguments>
+refused() {
+  local case=$1 says=$2
+  shift 2
+  if "$@" --config build-package/CPackConfig.cmake -B "$work/refused" >"$work/refused.log" 2>&1; then
+    fail "cpack packed with $case"
+  fi
+  tr -s ' \n' '  ' <"$work/refused.log" | grep -qF -- "$says" ||
+    { cat "$work/refused.log"; fail "cpack refused $case without saying: $says"; }
+  echo "refused: $case"
+}
+for value in '' 1.7e9 ' 1797960744' -1 1797960744x; do
+  refused "SOURCE_DATE_EPOCH=\"$value\"" "SOURCE_DATE_EPOCH is \"$value\", not a time" \
+    env SOURCE_DATE_EPOCH="$value" cpack
 done
-echo "the same contents under umask 077"
+# Sources unpacked from an archive into another repository: the last commit
+# there is not theirs.
+outer=$(realpath "$work")/outer
+git init --quiet "$outer"
+git -C "$outer" -c user.name=other -c user.email=other@example.org commit --quiet --allow-empty -m other --date=@1000000000
+mkdir "$outer/distancia"
+git archive HEAD | tar -x -C "$outer/distancia"
+refused "sources inside another repository" "$outer/distancia is not the top of a git work tree" \
+  env -u SOURCE_DATE_EPOCH cpack -D CPACK_DISTANCIA_SOURCE_DIR="$outer/distancia"
+# With the time given, they make the same package.
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) cpack --config build-package/CPackConfig.cmake -B "$work/archive" \
+  -D CPACK_DISTANCIA_SOURCE_DIR="$outer/distancia" >"$work/archive.log" 2>&1 ||
+  { cat "$work/archive.log"; fail "packing the unpacked sources with SOURCE_DATE_EPOCH set"; }
+cmp -s "$deb" "$work/archive/$(basename "$deb")" || fail "the unpacked sources with SOURCE_DATE_EPOCH set give other bytes"
+echo "the unpacked sources with SOURCE_DATE_EPOCH set: identical"
+# A repository of another owner, which git refuses to read for root: git's own
+# reason must show.  (Its settings are left out: a safe.directory there
+# would let it read.)
+foreign="$work/foreign"
+git init --quiet "$foreign"
+git -C "$foreign" -c user.name=other -c user.email=other@example.org commit --quiet --allow-empty -m other
+chown -R 65534:65534 "$foreign"
+refused "a repository of another owner" "detected dubious ownership in repository at '$foreign'" \
+  env -u SOURCE_DATE_EPOCH GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 cpack -D CPACK_DISTANCIA_SOURCE_DIR="$foreign"
 
 echo "-- lintian"
 # Any error or warning fails, and so does any note but the one the README
@@ -95,16 +177,34 @@ page=$(man -w distancia 2>&1) || {
 echo "$page"
 
 echo "-- copyright file"
-# Debian's own parser of the machine-readable format, strict; the notice and
-# the permission text are those of LICENSE.
+# Debian's own parser of the machine-readable format, strict, and failing on
+# what it only warns about too (an unknown format, a URL it mends: a logged
+# or a Python warning); the notice and the permission text are those of
+# LICENSE.
 /usr/bin/python3 - /usr/share/doc/distancia/copyright LICENSE <<'EOF'
+import logging
 import sys
+import warnings
 from debian.copyright import Copyright
 
+class Collect(logging.Handler):
+    def __init__(self):
+        super().__init__(logging.WARNING)
+        self.messages = []
+
+    def emit(self, record):
+        self.messages.append(record.getMessage())
+
+logged = Collect()
+logging.getLogger().addHandler(logged)
+warnings.simplefilter("error")
 copyright_path, license_path = sys.argv[1:]
 with open(copyright_path) as f:
     parsed = Copyright(f, strict=True)
-title, notice, *permission = open(license_path).read().strip().split("\n\n")
+if logged.messages:
+    sys.exit(f"FAIL: python-debian warns about the copyright file: {logged.messages}")
+with open(license_path) as f:
+    title, notice, *permission = f.read().strip().split("\n\n")
 (files,) = parsed.all_files_paragraphs()
 found = (files.files, files.copyright, files.license.synopsis, files.license.text)
 wanted = (("*",), notice.removeprefix("Copyright (c) "), "Expat", "\n\n".join(permission))
