@@ -1,5 +1,6 @@
-// The two small interfaces between the portable core and the system: where
-// input bytes come from and where output bytes go.  The program's own are the
+// The small interfaces between the portable core and the system: where
+// input bytes come from, where output bytes go, and the tie between the two
+// streams.  The program's own are the
 // standard streams of the console services; the tests fake them.
 #pragma once
 
@@ -29,6 +30,16 @@ public:
 
 protected:
     ~byte_sink() = default;
+};
+
+// What an input stream is tied to (its output): flushed before every read
+// that finds the stream good, so that a prompt is visible before the wait.
+class flushable {
+public:
+    virtual void flush() = 0;
+
+protected:
+    ~flushable() = default;
 };
 
 }  // namespace distancia

@@ -14,16 +14,6 @@
 
 namespace distancia {
 
-// The output that the input stream is tied to: flushed before every read
-// that finds the stream good, so that a prompt is visible before the wait.
-class flushable {
-public:
-    virtual void flush() = 0;
-
-protected:
-    ~flushable() = default;
-};
-
 // Standard input seen as a text stream: a buffer of up to 512 characters,
 // refilled by one call to the source whenever it is empty and a character
 // is needed, and never before.  Carriage returns are removed wherever they

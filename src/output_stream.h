@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "byte_stream.h"
-#include "coordinate_reader.h"
 
 namespace distancia {
 
