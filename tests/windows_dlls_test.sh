@@ -10,7 +10,7 @@ dlls=$("$objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p')
 status=0
 while read -r dll; do
   case "${dll,,}" in
-    kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll) echo "imports $dll (part of Windows)" ;;
+    kernel32.dll | user32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll) echo "imports $dll (part of Windows)" ;;
     *) echo "imports $dll, which Windows does not ship"; status=1 ;;
   esac
 done <<<"$dlls"

@@ -40,11 +40,20 @@ add_test(NAME console_services_at_a_console
 set_tests_properties(screen_at_a_console console_services_at_a_console PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 add_test(NAME keys_at_a_console
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/console_keys_test.sh typed $<TARGET_FILE:distancia> ${CMAKE_CROSSCOMPILING_EMULATOR})
-add_test(NAME ctrl_c_key_at_a_console
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/console_keys_test.sh ctrl-c $<TARGET_FILE:distancia> ${CMAKE_CROSSCOMPILING_EMULATOR})
+# The terminal's signal keys at the final wait, at a terminal that keeps
+# them: skipped where the terminal makes them signals before the console
+# sees them, as under Wine.
+set(signal_keys_at_a_console)
+foreach(key ctrl-c ctrl-z ctrl-backslash)
+  string(REPLACE - _ name ${key}_key_at_a_console)
+  add_test(NAME ${name}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/console_keys_test.sh ${key} $<TARGET_FILE:distancia>
+      ${CMAKE_CROSSCOMPILING_EMULATOR})
+  list(APPEND signal_keys_at_a_console ${name})
+endforeach()
 # A terminal sends nothing for a Shift pressed alone; console_windows_test
 # puts one in the console's queue instead.
 add_test(NAME lone_shift_typed_at_a_console
   COMMAND sh -c "echo 'a terminal cannot send a lone Shift press to the console'; exit 77")
-set_tests_properties(keys_at_a_console ctrl_c_key_at_a_console lone_shift_typed_at_a_console
+set_tests_properties(keys_at_a_console ${signal_keys_at_a_console} lone_shift_typed_at_a_console
   PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows zip, from a built windows tree: it holds the program, the README
 # and the licence, with nothing else; the texts have CR LF line ends; the
-# program unpacked from it runs under Wine on a redirected input and writes
-# the dialogue.
+# program unpacked from it runs under Wine on a redirected input, writes the
+# dialogue and ends with 0 on the exhausted input.
 #   zip_test.sh BUILD_DIR        (the windows preset's tree; run by .ci/run)
 set -euo pipefail
 build=$(realpath "$1")
@@ -34,9 +34,12 @@ for text in README.txt LICENSE.txt; do
 done
 cmp <(tr -d '\r' <"$root/LICENSE.txt") "$(dirname "$0")/../LICENSE" || fail "LICENSE.txt is not the licence"
 
+# The input ends with the fourth answer: no key is left, so the status is 0.
 printf '1\r\n2\r\n4\r\n6\r\n' >"$work/input"
+status=0
 WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= \
-  setsid -w wine "$root/bin/distancia.exe" <"$work/input" >"$work/output" 2>/dev/null || true
+  setsid -w wine "$root/bin/distancia.exe" <"$work/input" >"$work/output" 2>/dev/null || status=$?
+[ "$status" = 0 ] || fail "the unpacked program ended with $status on an exhausted input, not 0"
 expected_output=$(printf '.DISTANCIA ENTRE DOS PUNTOS.\r\n\r\nIngrese las coordenadaS del punto p:\r\nPx   Py   \r\n\r\nIngrese las coordenadaS del punto q:\r\nQx   Qy   \r\n\r\nLa distancia entre los dos puntos es:   5.00'; echo x)
 cmp <(printf '%s' "${expected_output%x}") "$work/output" || fail "the unpacked program's dialogue differs"
 echo "the zip holds the program, README.txt and LICENSE.txt; the program runs from it"

@@ -23,18 +23,24 @@
 // guard's end, and a control event during the wait (Ctrl-Break, the
 // console's close, logoff, shutdown), on which the handler restores the
 // mode and then passes the event on, so that its default handling still
-// ends the process.  TerminateProcess cannot be caught.
+// ends the process.  TerminateProcess cannot be caught, nor, under Wine,
+// a signal sent to the process (SIGTERM, SIGHUP, SIGQUIT).
 //
 // Key events (KEY_EVENT_RECORD) and what getch makes of them:
 //   key-up events; Shift, Ctrl, Alt, the Windows keys and the lock keys
 //     alone; mouse, focus, menu and resize events      no key: wait on
+//   a dead key: no character, on a key that the
+//     layout marks dead (not with Alt alone)           no key: what it
+//                                                      composes comes
+//                                                      with the next key
 //   a character (UnicodeChar) below 256                its code
 //   a character from 256 up; a surrogate pair          0, the pair whole
 //   Escape (some consoles give it UnicodeChar 0)       27
 //   any other key without a character (arrows, function keys,
 //     Home, End, Insert, Delete, ...)                  0
-//   Alt with a key                                     0
-//   Alt with Ctrl (AltGr) typing a character           that character
+//   Alt with a key, also with Ctrl                     0
+//   except Alt with Ctrl (AltGr) typing a printable
+//     character (no control code, no DEL)              that character
 #include "console/console.h"
 
 #include <windows.h>
@@ -164,17 +170,36 @@ void consume_low_surrogate(HANDLE input) {
     }
 }
 
-// The code of a key-down event that is a key (no modifier alone).
+bool alt_pressed(const KEY_EVENT_RECORD& key) {
+    return (key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+}
+bool ctrl_pressed(const KEY_EVENT_RECORD& key) {
+    return (key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+}
+
+// A dead key's press carries no character; the console delivers the
+// character it composes with the next key as that key's.  The layout marks
+// a dead key with the top bit of its character.  With Alt alone the press
+// is an Alt combination like any other.
+bool is_dead_key(const KEY_EVENT_RECORD& key) {
+    if (key.uChar.UnicodeChar != 0 || (alt_pressed(key) && !ctrl_pressed(key))) return false;
+    return (MapVirtualKeyW(key.wVirtualKeyCode, MAPVK_VK_TO_CHAR) & 0x80000000u) != 0;
+}
+
+// The code of a key-down event that is a key (no modifier alone, no dead
+// key).  AltGr comes as Ctrl and Alt pressed together, just like Ctrl+Alt:
+// what AltGr types is printable, while Ctrl+Alt+A brings the control code
+// 1, an Alt combination like Alt+A.
 int key_code(HANDLE input, const KEY_EVENT_RECORD& key) {
     const wchar_t c = key.uChar.UnicodeChar;
-    const bool alt = (key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
-    const bool ctrl = (key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+    const bool alt = alt_pressed(key);
     if (c == 0) return key.wVirtualKeyCode == VK_ESCAPE && !alt ? 27 : 0;
     if (is_high_surrogate(c)) {
         consume_low_surrogate(input);
         return 0;
     }
-    if (alt && !ctrl) return 0;
+    const bool types_printable = c >= 32 && c != 127;
+    if (alt && !(ctrl_pressed(key) && types_printable)) return 0;
     return c < 256 ? c : 0;
 }
 
@@ -186,7 +211,7 @@ int read_key(HANDLE input) {
         if (ReadConsoleInputW(input, &record, 1, &n) == 0 || n == 0) return 0;
         if (record.EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        if (!key.bKeyDown || is_modifier(key.wVirtualKeyCode)) continue;
+        if (!key.bKeyDown || is_modifier(key.wVirtualKeyCode) || is_dead_key(key)) continue;
         return key_code(input, key);
     }
 }
