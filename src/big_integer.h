@@ -50,7 +50,7 @@ private:
     // would then cost every run more than the whole dialogue's arithmetic.
     // Running out of memory aborts the program.
     std::uint64_t* limbs_ = nullptr;
-    std::size_t size_ = 0;       // no zero limb at the top; none for 0
+    std::size_t size_ = 0;  // no zero limb at the top; none for 0
     std::size_t capacity_ = 0;
 };
 

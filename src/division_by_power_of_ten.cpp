@@ -17,7 +17,8 @@ namespace {
 constexpr int most_limbs = estimate_limbs::most;
 constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
 
-enum class rounding { down, up };
+enum class rounding { down,
+                      up };
 
 // A positive value sig * 2^(exp + 1 - 64 * limbs) with sig's top bit set:
 // exp is the exponent of the leading bit, as for extended, and sig has

@@ -10,7 +10,9 @@
 namespace distancia {
 
 // The stage that decided a rounding (see divide_by_power_of_ten).
-enum class deciding_stage { wide_estimate, escalation, exact_comparison };
+enum class deciding_stage { wide_estimate,
+                            escalation,
+                            exact_comparison };
 
 // The precisions of the estimates, in 64-bit limbs: the first one's, and
 // the one from which an undecided rounding goes to the exact comparison;

@@ -113,7 +113,9 @@ TEST(DialogueRedirected, WritesTheDialogueByteForByte) {
         {"3 4", "5.00", 0, "end of input before four numbers: q is (0, 0)"},
         {"", "0.00", 0, "no input at all"},
         {"0 0 0 0\n", "0.00", 0, "equal points"},
-        {"1 2\x1a" "4 6\n", "2.24", 0, "the byte 26 ends the input: q is (0, 0), and no key is left"},
+        {"1 2\x1a"
+         "4 6\n",
+         "2.24", 0, "the byte 26 ends the input: q is (0, 0), and no key is left"},
         {long_input, "5.00", 'A', "the key is the byte after the 512 the reader took"},
         {"-1e39 -1e39 1e39 1e39\n", "962463819304700558000000000000000000000.0", 0, "the largest distance"},
     };

@@ -84,7 +84,7 @@ bool below_midpoint_above(const mantissa& m, const natural& power, std::uint32_t
 struct near_midpoint_answer {
     std::string text;
     mantissa m;
-    std::uint64_t n;  // the value is m / 10^n
+    std::uint64_t n;              // the value is m / 10^n
     std::uint32_t expected_bits;  // of the float it rounds to, by the model
 };
 

@@ -197,6 +197,8 @@ private:
     // Every signal that the guard handles: those whose default action ends
     // the process (on Linux), and SIGTSTP and SIGCONT.
     static sigset_t guarded_signals() {
+        // A packed table, with the signals a system may lack:
+        // clang-format off
         static constexpr std::array fixed = {
             SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1,
             SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM,
@@ -214,6 +216,7 @@ private:
             SIGSYS,
 #endif
         };
+        // clang-format on
         sigset_t set;
         sigemptyset(&set);
         for (int signal : fixed) sigaddset(&set, signal);
@@ -282,7 +285,9 @@ private:
     sigset_t guarded_{};
     sigset_t wait_mask_{};
     // The disposition each guarded signal had, by signal number.
-    struct sigaction& old_action(int signal) { return old_actions_[static_cast<std::size_t>(signal)]; }
+    struct sigaction& old_action(int signal) {
+        return old_actions_[static_cast<std::size_t>(signal)];
+    }
     std::array<struct sigaction, NSIG> old_actions_{};
 };
 
