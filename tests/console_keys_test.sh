@@ -22,7 +22,7 @@ command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 # Keys beyond ASCII travel as UTF-8 from tmux to the console.
 export LC_ALL=C.UTF-8
 socket="distancia-keys-$$"
-t() { tmux -L "$socket" -f /dev/null "$@"; }
+source "$(dirname "$0")/tmux_pane.sh"
 work=$(mktemp -d)
 trap 't kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -35,14 +35,6 @@ start() {
   t set-option -t test remain-on-exit on
 }
 
-# Waits until the pane shows `text`.  A cold start takes a while.
-wait_for() {
-  for _ in $(seq 200); do
-    t capture-pane -p -t test | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  echo "timed out waiting for: $1"; t capture-pane -p -t test; return 1
-}
 
 # The program's exit status once it has ended, or "running" after 5 s.
 outcome() {

@@ -10,18 +10,9 @@ launcher="$*"
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 socket="distancia-screen-$$"
-t() { tmux -L "$socket" -f /dev/null "$@"; }
+source "$(dirname "$0")/tmux_pane.sh"
 status_file=$(mktemp)
 trap 't kill-server 2>/dev/null || true; rm -f "$status_file"' EXIT
-
-# Waits until the pane shows `text` (capture-pane drops trailing blanks).
-wait_for() {
-  for _ in $(seq 200); do
-    t capture-pane -p -t test | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  echo "timed out waiting for: $1"; t capture-pane -p -t test; exit 1
-}
 
 # Something on the screen before the program starts, for clrscr to clear.
 # The shell around the program keeps its exit status: tmux's own
