@@ -27,14 +27,24 @@ work=$(mktemp -d)
 trap 't kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # Starts the program in a fresh pane, after the shell commands $1 if any;
-# the shell around it keeps its status.
+# the shell around it keeps its status.  Under load Wine now and then ends
+# at start-up, with status 0, before the program has written a thing: such
+# a start, in which the program never ran, is made once more.
 start() {
-  t kill-server 2>/dev/null || true
-  rm -f "$work/status"
-  t new-session -d -s test -x 80 -y 24 "${1:-} $launcher $program; echo \$? > $work/status"
-  t set-option -t test remain-on-exit on
+  for attempt in 1 2; do
+    t kill-server 2>/dev/null || true
+    rm -f "$work/status"
+    t new-session -d -s test -x 80 -y 24 "${1:-} $launcher $program; echo \$? > $work/status"
+    t set-option -t test remain-on-exit on
+    for _ in $(seq 200); do
+      t capture-pane -p -t test | grep -qF "DISTANCIA" && return 0
+      [ -s "$work/status" ] && break
+      sleep 0.05
+    done
+    [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || return 0
+    echo "Wine ended before the program wrote anything (attempt $attempt)"
+  done
 }
-
 
 # The program's exit status once it has ended, or "running" after 5 s.
 outcome() {

@@ -249,6 +249,8 @@ struct start_options {
     bool session_leader = false;
     // Signals that the program inherits as ignored, as from nohup.
     std::vector<int> ignored;
+    // The stand-in shell takes the terminal back when the program stops.
+    bool shell_takes_terminal_when_stopped = false;
     // The terminal's descriptor made non-blocking, as another program may
     // leave it, and its output queue full when the program starts.
     bool nonblocking = false;
@@ -524,7 +526,14 @@ private:
         if (write(pid_pipe, &child, sizeof child) != sizeof child) _exit(126);
         close(pid_pipe);
         int status = 0;
-        waitpid(child, &status, 0);
+        // A shell with job control takes the terminal back when its job
+        // stops; the job then goes on, if it is continued, in the background.
+        while (waitpid(child, &status, options_.shell_takes_terminal_when_stopped ? WUNTRACED : 0) == child &&
+               WIFSTOPPED(status)) {
+            std::signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(0, getpgrp());
+            std::signal(SIGTTOU, SIG_DFL);
+        }
         if (WIFSIGNALED(status)) {
             std::signal(WTERMSIG(status), SIG_DFL);
             kill(getpid(), WTERMSIG(status));
@@ -677,6 +686,9 @@ TEST(DialogueTerminal, KeysAndTheirCodes) {
         {"\x1b[1;5A", 0, "Ctrl-Up: parameters with a separator"},
         {"\x1b[1 P", 0, "an intermediate byte before the final one"},
         {"\x1bOP", 0, "F1"},
+        {"\x1bO2P", 0, "Shift-F1 as SS3 with a modifier"},
+        {"\x1bO1;2P", 0, "and with a parameter and a modifier"},
+        {"\x1b\x1b[A", 0, "Alt-Up as rxvt sends it: Escape, then the sequence"},
         {"\x1b[[A", 0, "F1 on the Linux console: the second [ is not a final byte"},
         {"\x1b[[E", 0, "F5 on the Linux console"},
         {"\x1bx", 0, "Alt-x"},
@@ -804,15 +816,46 @@ TEST(DialogueTerminal, StopAndContinueTwiceDuringTheWait) {
 // shell then takes its own settings back; the continued wait sets
 // single-key mode again.
 TEST(DialogueTerminal, ContinuedAfterSigstopTheWaitTakesSingleKeyModeBack) {
-    terminal_session session;
+    struct Case {
+        std::vector<int> ignored;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{}, "the shell set its own settings while the program was stopped"},
+        {{SIGCONT}, "an ignored SIGCONT continues the program all the same"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        start_options options;
+        options.ignored = c.ignored;
+        terminal_session session(options);
+        session.reach_final_wait();
+        kill(session.pid(), SIGSTOP);
+        ASSERT_TRUE(session.wait_for_state('T'));
+        session.restore_initial_settings();
+        kill(session.pid(), SIGCONT);
+        ASSERT_TRUE(session.wait_for_key_mode());
+        session.type("q");
+        EXPECT_EQ(session.exit_status(), 'q');
+        EXPECT_TRUE(session.settings_as_before());
+    }
+}
+
+// `kill %1` on a job stopped in the wait: the shell has the terminal, and
+// the program ends by the signal as soon as it is continued, without
+// touching the shell's settings (which would stop it again, by SIGTTOU).
+TEST(DialogueTerminal, KilledWhileStoppedInTheBackgroundEndsBySignal) {
+    start_options options;
+    options.shell_takes_terminal_when_stopped = true;
+    terminal_session session(options);
     session.reach_final_wait();
-    kill(session.pid(), SIGSTOP);
+    kill(session.pid(), SIGTSTP);
     ASSERT_TRUE(session.wait_for_state('T'));
-    session.restore_initial_settings();
+    kill(session.pid(), SIGTERM);
     kill(session.pid(), SIGCONT);
-    ASSERT_TRUE(session.wait_for_key_mode());
-    session.type("q");
-    EXPECT_EQ(session.exit_status(), 'q');
+    const int status = session.wait_status();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "still stopped or ended otherwise";
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_TRUE(session.settings_as_before());
 }
 

@@ -23,7 +23,9 @@
 //                                          0x40-0x7e (cursor keys, F5 and
 //                                          up, ...)
 //   ESC [ [ letter                         the Linux console's F1 to F5
-//   ESC O x                                SS3 (F1 to F4, keypad)
+//   ESC O [parameters] final               SS3 (F1 to F4, keypad; a
+//                                          modifier as in ESC O 2 P)
+//   ESC ESC sequence                       Alt with a key that sends one
 //   ESC x                                  Alt with a key
 // The bytes of a sequence arrive together; an Escape with nothing after it
 // within 50 ms is the Escape key itself.
@@ -138,7 +140,9 @@ public:
         for (int signal = 1; signal < NSIG; ++signal) {
             if (sigismember(&guarded_, signal) != 1) continue;
             sigaction(signal, nullptr, &old_action(signal));
-            if (old_action(signal).sa_handler == SIG_IGN) continue;
+            // An ignored SIGCONT continues the process all the same: handling
+            // it changes nothing but lets the wait take single-key mode back.
+            if (old_action(signal).sa_handler == SIG_IGN && signal != SIGCONT) continue;
             hand_to(signal, signal == SIGTSTP   ? on_stop
                             : signal == SIGCONT ? on_continue
                                                 : on_terminating_signal);
@@ -247,8 +251,16 @@ private:
     }
 
     // Handlers: only async-signal-safe calls.
+    // Puts the settings found back, when the program still has the
+    // terminal: a job in the background (stopped, then killed from the
+    // shell) would be stopped by SIGTTOU for trying, and the shell, which
+    // has the terminal then, has set its own settings anyway.
+    static void restore_if_foreground(const raw_mode* mode) {
+        if (mode != nullptr && tcgetpgrp(mode->fd_) == getpgrp()) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
+    }
+
     static void on_terminating_signal(int signal) {
-        if (const raw_mode* mode = active_.load()) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
+        restore_if_foreground(active_.load());
         reset_to_default(signal);
         (void)raise(signal);
         unblock(signal);  // the process ends here, by its default action
@@ -257,7 +269,7 @@ private:
     static void on_stop(int) {
         const int saved_errno = errno;
         const raw_mode* mode = active_.load();
-        if (mode != nullptr) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
+        restore_if_foreground(mode);
         reset_to_default(SIGTSTP);
         (void)raise(SIGTSTP);
         unblock(SIGTSTP);  // the process stops here, unless the stop is thrown away
@@ -317,22 +329,29 @@ int read_utf8_rest(const raw_mode& terminal, int lead) {
     return code;
 }
 
+// Reads the rest of a control sequence whose byte after the introducer is
+// `next`: parameters (0x30-0x3f), then intermediates (0x20-0x2f), then the
+// final byte, 64 bytes at most.
+void skip_to_final_byte(const raw_mode& terminal, int next) {
+    constexpr int longest = 64;
+    int length = 0;
+    while (next >= 0x30 && next <= 0x3f && ++length < longest) next = terminal.read_byte(sequence_timeout_ms);
+    while (next >= 0x20 && next <= 0x2f && ++length < longest) next = terminal.read_byte(sequence_timeout_ms);
+}
+
 // The rest of a sequence that began with Escape and `introducer`.  A byte
 // that breaks a sequence's form ends it, consumed.
 void skip_sequence(const raw_mode& terminal, int introducer) {
     if (introducer == '[') {
-        int next = terminal.read_byte(sequence_timeout_ms);
+        const int next = terminal.read_byte(sequence_timeout_ms);
         if (next == '[') {
             terminal.read_byte(sequence_timeout_ms);  // the letter
             return;
         }
-        // Parameters, then intermediates; `next` is then the final byte.
-        constexpr int longest = 64;
-        int length = 0;
-        while (next >= 0x30 && next <= 0x3f && ++length < longest) next = terminal.read_byte(sequence_timeout_ms);
-        while (next >= 0x20 && next <= 0x2f && ++length < longest) next = terminal.read_byte(sequence_timeout_ms);
+        skip_to_final_byte(terminal, next);
     } else if (introducer == 'O') {
-        terminal.read_byte(sequence_timeout_ms);
+        // A modifier may come first: ESC O 2 P, ESC O 1 ; 2 P.
+        skip_to_final_byte(terminal, terminal.read_byte(sequence_timeout_ms));
     } else if (introducer >= 0x80) {
         read_utf8_rest(terminal, introducer);  // Alt with a character of several bytes
     }
@@ -343,8 +362,10 @@ int read_key(const raw_mode& terminal) {
     const int first = terminal.read_byte(-1);
     if (first < 0) return 0;
     if (first == 27) {
-        const int introducer = terminal.read_byte(sequence_timeout_ms);
+        int introducer = terminal.read_byte(sequence_timeout_ms);
         if (introducer < 0) return 27;
+        // Alt with a key that sends a sequence itself (rxvt: ESC ESC [ A).
+        if (introducer == 27) introducer = terminal.read_byte(sequence_timeout_ms);
         skip_sequence(terminal, introducer);
         return 0;
     }
