@@ -1,7 +1,7 @@
 // The small interfaces between the portable core and the system: where
 // input bytes come from, where output bytes go, and the tie between the two
-// streams.  The program's own are the
-// standard streams of the console services; the tests fake them.
+// streams.  The program's own are the standard streams of the console
+// services; the tests fake them.
 #pragma once
 
 #include <cstddef>

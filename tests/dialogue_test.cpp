@@ -249,6 +249,8 @@ struct start_options {
     bool session_leader = false;
     // Signals that the program inherits as ignored, as from nohup.
     std::vector<int> ignored;
+    // Signals that the program inherits as blocked.
+    std::vector<int> blocked;
     // The stand-in shell takes the terminal back when the program stops.
     bool shell_takes_terminal_when_stopped = false;
     // The terminal's descriptor made non-blocking, as another program may
@@ -544,6 +546,10 @@ private:
     // In the program's process, with the terminal on 0, 1 and 2.
     [[noreturn]] void start_program() const {
         for (int signal : options_.ignored) std::signal(signal, SIG_IGN);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int signal : options_.blocked) sigaddset(&blocked, signal);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
         setenv("TERM", options_.term, 1);
         for (const auto& [name, value] : options_.environment) setenv(name, value, 1);
         if (output_ >= 0) dup2(output_, 1);
@@ -877,21 +883,24 @@ TEST(DialogueTerminal, SessionLeaderStoppedInTheWaitStillTakesTheKey) {
     EXPECT_EQ(session.rest_of_screen(), "") << "the key is not echoed";
 }
 
-TEST(DialogueTerminal, SignalsInheritedAsIgnoredStayIgnored) {
+TEST(DialogueTerminal, SignalsInheritedAsIgnoredOrBlockedStaySo) {
     struct Case {
         int signal;
+        bool blocked;  // otherwise ignored
         const char* why;
     };
     const Case cases[] = {
-        {SIGHUP, "started by nohup"},
-        {SIGINT, "a background job of a shell without job control"},
-        {SIGTERM, "ignored by whoever started it"},
-        {SIGTSTP, "a stop that was ignored does not restore the settings"},
+        {SIGHUP, false, "started by nohup"},
+        {SIGINT, false, "a background job of a shell without job control"},
+        {SIGTERM, false, "ignored by whoever started it"},
+        {SIGTSTP, false, "a stop that was ignored does not restore the settings"},
+        {SIGTERM, true, "blocked by whoever started it: it stays pending through the wait"},
+        {SIGTSTP, true, "a blocked stop too"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         start_options options;
-        options.ignored = {c.signal};
+        (c.blocked ? options.blocked : options.ignored) = {c.signal};
         terminal_session session(options);
         session.reach_final_wait();
         kill(session.pid(), c.signal);

@@ -45,9 +45,16 @@
 //     SIGTSTP.  When it is continued, or when the kernel throws the stop
 //     away (it does for a program that leads its own session), the handler
 //     re-arms itself and the wait sets single-key mode again.
-// SIGKILL and SIGSTOP cannot be caught: after them the terminal stays as
-// the wait left it, which no program can mend (`stty sane` does).  Signals
-// inherited as ignored stay ignored, and inherited as blocked stay blocked.
+// The handlers restore only while the program has the terminal: a job
+// killed while stopped in the background would be stopped again by SIGTTOU
+// for trying, and the shell that has the terminal has its own settings.
+// SIGKILL, SIGSTOP and the real-time signals 32 and 33 (which the C library
+// keeps for itself) cannot be caught, and SIGTTIN and SIGTTOU sent from
+// outside stop the process as SIGSTOP does: after them the terminal stays as
+// the wait left it, until a job-control shell or `stty sane` mends it.
+// Signals inherited as ignored stay ignored, but for SIGCONT, which
+// continues the process all the same and is handled so that the wait takes
+// single-key mode back; signals inherited as blocked stay blocked.
 //
 // No handler ever sets single-key mode.  Only the wait itself does: once
 // at the start, and again each time a signal interrupts it (SIGCONT after
@@ -250,11 +257,10 @@ private:
         sigprocmask(SIG_UNBLOCK, &set, nullptr);
     }
 
-    // Handlers: only async-signal-safe calls.
+    // Handlers, and what they call: only async-signal-safe calls.
+
     // Puts the settings found back, when the program still has the
-    // terminal: a job in the background (stopped, then killed from the
-    // shell) would be stopped by SIGTTOU for trying, and the shell, which
-    // has the terminal then, has set its own settings anyway.
+    // terminal (see the top of this file).
     static void restore_if_foreground(const raw_mode* mode) {
         if (mode != nullptr && tcgetpgrp(mode->fd_) == getpgrp()) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
     }
