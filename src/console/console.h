@@ -15,30 +15,61 @@ namespace distancia {
 // waits for at least one byte, through interruptions by signals and on a
 // descriptor left non-blocking by another program (EAGAIN: it waits until
 // input is there, then reads again); only the end of input or an error
-// gives 0.
+// gives 0.  At a terminal without line input (left so by another program)
+// a read takes the bytes as they arrive, whatever the terminal's MIN and
+// TIME: it never waits for more than are there, and a read that finds
+// nothing yet waits again, since such a terminal has no end-of-file
+// character (a hang-up still ends the input).
+//
+// One at a time, for the dialogue's whole run.  Where a console's input
+// modes can leave typed answers unusable and no user can mend them (the
+// Windows console: line input, echo, processed input), the object turns on
+// what the answers need for its lifetime and puts back exactly the modes it
+// found at its end, and on every other way out that getch's guard covers.
+// A POSIX terminal's settings are taken as found.
 class standard_input final : public byte_source {
 public:
+    standard_input();
+    ~standard_input();
+    standard_input(const standard_input&) = delete;
+    standard_input& operator=(const standard_input&) = delete;
+
     std::size_t read(char* buffer, std::size_t capacity) override;
+
+private:
+    bool terminal_;  // standard input is a terminal or console, found once
 };
 
 // Standard output as the system's text files have it: each "\n" is the
 // system's line end (CR LF on Windows).  Every byte of a write reaches it,
 // retried as needed, also on a non-blocking descriptor (EAGAIN: it waits
-// until the output can take more).
+// until the output can take more).  One at a time, for the whole run: at
+// a console whose output modes would garble the dialogue (the Windows
+// console without processed output or wrap at the end of line), the object
+// turns them on for its lifetime and puts back what it found, as
+// standard_input does for the input modes.
 class standard_output final : public byte_sink {
 public:
+    standard_output();
+    ~standard_output();
+    standard_output(const standard_output&) = delete;
+    standard_output& operator=(const standard_output&) = delete;
+
     void write(std::string_view text) override;
     // True when standard output is a terminal (a console), where every
     // write must be on screen at once.
     static bool is_terminal();
 };
 
-// Clears the whole screen (the visible window of a console) to blanks and
-// puts the cursor in the top-left corner.  The blanks keep the colours the
-// screen has: a terminal's current ones, a console's at the cursor's cell,
-// other attributes cleared.  Works on the terminal or console itself, never
-// through standard output, so a redirected output receives no byte.  Does
-// nothing when there is none, or when TERM is "dumb" on a POSIX system.
+// Clears the whole screen (the visible window of a console, from the
+// buffer's first column) to blanks and puts the cursor in the top-left
+// corner.  The blanks keep the colours the screen has: a terminal's current
+// ones, a console's at the cursor's cell, other attributes cleared.  Works
+// on the terminal or console itself (on a POSIX system the controlling
+// terminal, or else the terminal that standard output or, failing that,
+// standard input is), never through a redirected standard output, which
+// receives no byte.  Does nothing when there is none, or when TERM is
+// "dumb" on a POSIX system.
 void clrscr();
 
 // At a terminal or console, discards what its line input still holds of

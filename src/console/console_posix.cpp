@@ -65,6 +65,7 @@
 // The terminating handlers never return.
 #include "console/console.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -75,6 +76,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -383,9 +385,42 @@ int read_key(const raw_mode& terminal) {
 
 }  // namespace
 
+standard_input::standard_input() : terminal_(isatty(0) == 1) {}
+standard_input::~standard_input() = default;
+
 std::size_t standard_input::read(char* buffer, std::size_t capacity) {
-    return read_some(0, buffer, capacity);
+    constexpr int input = 0;
+    termios settings{};
+    if (!terminal_ || tcgetattr(input, &settings) != 0 || (settings.c_lflag & ICANON) != 0) {
+        return read_some(input, buffer, capacity);
+    }
+    // Without line input the terminal's MIN and TIME decide what a read
+    // waits for: nothing at all (MIN 0), or more bytes than one answer has
+    // (MIN 5).  So wait here for the first byte, then take no more than
+    // are there, which no MIN can hold back.
+    for (;;) {
+        pollfd ready{input, POLLIN, 0};
+        if (poll(&ready, 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            return 0;
+        }
+        int available = 0;
+        if (ioctl(input, FIONREAD, &available) != 0) return 0;
+        if (available <= 0) {
+            // Readable with nothing to read: the terminal hung up.
+            if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return 0;
+            continue;
+        }
+        const ssize_t n = ::read(input, buffer, std::min(capacity, static_cast<std::size_t>(available)));
+        if (n > 0) return static_cast<std::size_t>(n);
+        // 0 without line input is "nothing yet" (another reader was
+        // quicker), never the end: the end is a hang-up, seen above.
+        if (n < 0 && errno != EINTR && !would_block(errno)) return 0;
+    }
 }
+
+standard_output::standard_output() = default;
+standard_output::~standard_output() = default;
 
 void standard_output::write(std::string_view text) { write_fully(1, text); }
 

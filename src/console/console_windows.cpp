@@ -223,6 +223,12 @@ constexpr WORD colours_only = 0x00ff;
 
 }  // namespace
 
+standard_input::standard_input() : terminal_(is_console(input_handle())) {}
+standard_input::~standard_input() = default;
+
+standard_output::standard_output() = default;
+standard_output::~standard_output() = default;
+
 std::size_t standard_input::read(char* buffer, std::size_t capacity) {
     return read_some(input_handle(), buffer, capacity);
 }
