@@ -4,10 +4,11 @@
 #include <cassert>
 #include <cfloat>
 #include <cstring>
-#include <limits>
 
+#include "character_runs.h"
 #include "division_by_power_of_ten.h"
 #include "extended.h"
+#include "mantissa_accumulator.h"
 
 namespace distancia {
 
@@ -38,52 +39,6 @@ bool input_stream::refill() {
 }
 
 namespace {
-
-// Whitespace is exactly tab, line feed, vertical tab, form feed, carriage
-// return and space; digits are exactly '0' to '9'.  Nothing from 128 up
-// belongs to either, whatever the locale.
-bool is_space(int c) { return (c >= 9 && c <= 13) || c == ' '; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-// The mantissa's digits as one integer M, accumulated as M <- M * 10 + digit
-// with the product and the sum each rounded to extended: exact while M
-// stays below 2^64, where a plain integer does the work.
-class mantissa_accumulator {
-public:
-    // Takes the digits at the start of [p, end); returns where they stop.
-    const char* push_digits(const char* p, const char* end) {
-        for (; !wide_ && p != end && is_digit(*p); ++p) {
-            const auto digit = static_cast<unsigned>(*p - '0');
-            // small_ * 10 + digit stays below 2^64 up to this limit.
-            constexpr std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 10;
-            if (small_ < limit || (small_ == limit && digit <= 5)) {
-                small_ = small_ * 10 + digit;
-            } else {
-                wide_ = true;
-                wide_value_ = extended::from_integer(small_);
-                break;
-            }
-        }
-        extended m = wide_value_;
-        const extended ten = extended::from_integer(10);
-        for (; wide_ && m.exp() < 68 && p != end && is_digit(*p); ++p) {
-            m = m * ten + extended::from_integer(static_cast<unsigned>(*p - '0'));
-        }
-        // From 2^68 on, half an ulp of M is at least 16: a digit added to M
-        // rounds back to M, so only the product is left to form.  This is
-        // the loop that a long mantissa spends its time in.
-        for (; wide_ && p != end && is_digit(*p); ++p) m = m.times_ten();
-        wide_value_ = m;
-        return p;
-    }
-
-    extended value() const { return wide_ ? wide_value_ : extended::from_integer(small_); }
-
-private:
-    std::uint64_t small_ = 0;
-    bool wide_ = false;
-    extended wide_value_;
-};
 
 // The written exponent, saturated at 10^18: far beyond any count of
 // fraction digits that fits on a disk, so the value stays right.
@@ -123,9 +78,7 @@ bool skip_whitespace(input_stream& in) {
     for (int c = in.peek(); c != input_stream::end_of_input; c = in.peek()) {
         if (!is_space(c)) return true;
         const char* const begin = in.buffered_begin();
-        const char* p = begin;
-        while (p != in.buffered_end() && is_space(static_cast<unsigned char>(*p))) ++p;
-        in.consume(static_cast<std::size_t>(p - begin));
+        in.consume(static_cast<std::size_t>(end_of_spaces(begin, in.buffered_end()) - begin));
     }
     return false;
 }

@@ -323,6 +323,117 @@ extended sqrt(extended x) {
     return extended::round_to_extended(false, x.exp_ >> 1, sig);
 }
 
+namespace {
+
+// Three steps of times_ten at once.  With s_0 = sig and s_(i+1) * 2^(h_i) =
+// 10 * s_i + r_i, where h_i (3 or 4) is step i's shift and r_i its rounding
+// (what makes the sum divisible by 2^(h_i)), the chain gives
+//   s_3 * 2^S = 1000 * sig + C,   S = h_0 + h_1 + h_2,
+//   C = 100 * r_0 + 10 * r_1 * 2^(h_0) + r_2 * 2^(h_0 + h_1).
+// Each r_i follows from the bits of 10 * s_i at and below its kept bit, so
+// from the bits of 1000 * sig + C below S + 1: C is a function of the
+// shifts and of sig's low S + 1 bits.  So is the small integer
+//   delta = ((1000 * sig mod 2^S) + C) / 2^S,
+// and s_3 = floor(1000 * sig / 2^S) + delta, exactly: the product and a
+// table of deltas, with no step's rounding in the chain.
+
+// The shifts depend on where sig lies: the first is 4 from
+// four_first_at on, and the later ones follow the ratio 10/8 or 10/16 that
+// the earlier ones applied.  Below four_first_at, s_1 grows with sig and
+// passes four_first_at at four_second_at; below that, s_2 grows with sig
+// and passes it at four_third_at.  From four_first_at on, s_1 lies below
+// 10/16 * 2^64 and s_2 below 10/8 of that, so both shift by 3; from
+// four_second_at on, s_2 lies below 10/16 * 2^64.  Four patterns, then:
+//   [2^63, four_third_at)           3 3 3   S = 9
+//   [four_third_at, four_second_at)  3 3 4   S = 10
+//   [four_second_at, four_first_at)  3 4 3   S = 10
+//   [four_first_at, 2^64)            4 3 3   S = 10
+constexpr std::uint64_t four_first_at = 0xcccccccccccccccd;
+constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
+constexpr int delta_index_bits = 11;  // S + 1 at most
+
+}  // namespace
+
+// The least sig in [2^63, below) whose `steps`-th single step (1 or 2)
+// reaches four_first_at: where step `steps` starts shifting by 4.
+// Requires the steps before to shift by 3 all over the range, so that the
+// result grows with sig and a binary search finds the point.
+constexpr std::uint64_t extended::first_sig_reaching_four(int steps, std::uint64_t below) {
+    std::uint64_t low = top_bit, high = below;  // the answer lies in [low, high]
+    while (low < high) {
+        const std::uint64_t middle = low + (high - low) / 2;
+        std::uint64_t s = middle;
+        for (int i = 0; i < steps; ++i) s = ten_times_significand(s).sig;
+        if (s >= four_first_at) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
+constexpr extended::delta_table extended::three_step_deltas() {
+    delta_table deltas{};
+    constexpr int shifts[4][3] = {{3, 3, 3}, {3, 3, 4}, {3, 4, 3}, {4, 3, 3}};
+    for (std::uint64_t pattern = 0; pattern < 4; ++pattern) {
+        for (std::uint64_t low = 0; low < (std::uint64_t{1} << delta_index_bits); ++low) {
+            // w stands for 10^i * sig + C_i modulo 2^64: its bits below
+            // S + 1 are those of the exact value, which are all the
+            // roundings look at.
+            std::uint64_t w = low;
+            std::int64_t c = 0;
+            int scaled_by = 0;  // h_0 + ... + h_(i-1)
+            for (const int shift : shifts[pattern]) {
+                const std::uint64_t product = 10 * w;
+                const std::uint64_t dropped = (product >> scaled_by) & ((std::uint64_t{1} << shift) - 1);
+                const std::uint64_t kept = product >> (scaled_by + shift);
+                const std::uint64_t up = round_up(kept, dropped << (64 - shift));
+                const std::int64_t r = static_cast<std::int64_t>(up << shift) - static_cast<std::int64_t>(dropped);
+                w = product + (static_cast<std::uint64_t>(r) << scaled_by);
+                c = 10 * c + r * (std::int64_t{1} << scaled_by);
+                scaled_by += shift;
+            }
+            const auto product_rest = static_cast<std::int64_t>((1000 * low) & ((std::uint64_t{1} << scaled_by) - 1));
+            const std::int64_t sum = product_rest + c;
+            const std::int64_t delta = sum / (std::int64_t{1} << scaled_by);
+            assert(delta * (std::int64_t{1} << scaled_by) == sum && "1000 * sig + C is a multiple of 2^S");
+            assert(delta >= -128 && delta <= 127);
+            deltas[static_cast<std::size_t>((pattern << delta_index_bits) + low)] = static_cast<std::int8_t>(delta);
+        }
+    }
+    return deltas;
+}
+
+extended extended::times_ten(std::uint64_t steps) const {
+    if (is_zero()) return *this;
+    static constexpr delta_table deltas = three_step_deltas();
+    static constexpr std::uint64_t four_second_at = first_sig_reaching_four(1, four_first_at);
+    static constexpr std::uint64_t four_third_at = first_sig_reaching_four(2, four_second_at);
+    static_assert(top_bit < four_third_at && four_third_at < four_second_at && four_second_at < four_first_at,
+                  "the four patterns of three shifts lie in this order");
+    std::uint64_t sig = sig_;
+    std::int64_t exp = exp_;
+    // Along a chain each step moves sig's place within its octave by the
+    // same amount, log2(1000) - 9 or - 10 octaves, so the pattern stays the
+    // same for about nine blocks at a time: compares, which may become
+    // well-predicted branches that take the table lookup off the chain.
+    for (; steps >= 3; steps -= 3) {
+        const uint128 product = multiply(sig, 1000);
+        const unsigned past_third = sig >= four_third_at ? 1 : 0;
+        const unsigned pattern = past_third + (sig >= four_second_at ? 1 : 0) + (sig >= four_first_at ? 1 : 0);
+        const int scaled_by = 9 + static_cast<int>(past_third);
+        const std::uint64_t low = sig & ((std::uint64_t{1} << delta_index_bits) - 1);
+        const std::int8_t delta = deltas[static_cast<std::size_t>((pattern << delta_index_bits) + low)];
+        sig = ((product.hi << (64 - scaled_by)) | (product.lo >> scaled_by)) +
+              static_cast<std::uint64_t>(static_cast<std::int64_t>(delta));
+        exp += scaled_by;
+    }
+    extended x{sign_, exp, sig};
+    for (; steps != 0; --steps) x = x.times_ten();
+    return x;
+}
+
 extended exact_power_of_ten(int n) {
     assert(n >= 0 && n <= 27);
     // Binary powering: every factor (10, 10^2, 10^4, 10^8, 10^16) and every

@@ -6,6 +6,8 @@
 // Finite values only: there is no infinity and no NaN.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "uint128.h"
@@ -68,6 +70,9 @@ public:
     // x * 10, the same as x * from_integer(10) but on a shorter path: the
     // step the reader takes once per digit of a long mantissa.
     extended times_ten() const;
+    // times_ten() taken `steps` times, each product rounded: bit for bit
+    // that chain of single steps, formed three steps at a time.
+    extended times_ten(std::uint64_t steps) const;
 
     friend extended operator-(extended x) {
         x.sign_ = !x.sign_;
@@ -93,10 +98,22 @@ private:
     static extended round(bool sign, std::int64_t exp, uint128 sig,
                           int precision, std::int64_t min_exp);
     static extended round_to_extended(bool sign, std::int64_t exp, uint128 sig);
+    // 10 * sig rounded to 64 significant bits, ties to even, as
+    // scaled_sig * 2^shift: requires sig's top bit set; gives it set.
+    struct scaled_significand {
+        std::uint64_t sig;
+        int shift;
+    };
+    static constexpr scaled_significand ten_times_significand(std::uint64_t sig);
+    // For times_ten(steps): where a later step starts shifting by 4, and
+    // the table of what three steps' roundings add.
+    static constexpr std::uint64_t first_sig_reaching_four(int steps, std::uint64_t below);
+    using delta_table = std::array<std::int8_t, std::size_t{4} << 11>;
+    static constexpr delta_table three_step_deltas();
     static float round_to_float(bool sign, std::int64_t exp, uint128 sig);
     // Returns 1 when `kept` must go up to round to nearest, ties to even,
     // given the bits shifted out below it (see kept_bits); otherwise 0.
-    static std::uint64_t round_up(std::uint64_t kept, std::uint64_t extra);
+    static constexpr std::uint64_t round_up(std::uint64_t kept, std::uint64_t extra);
     static extended add_magnitudes(extended a, extended b, bool sign);
     static extended subtract_magnitudes(extended a, extended b, bool sign);
     static int compare_magnitudes(extended a, extended b);
@@ -107,7 +124,7 @@ private:
 };
 
 // Inline, as the reader takes this step once per digit of a long mantissa.
-inline std::uint64_t extended::round_up(std::uint64_t kept, std::uint64_t extra) {
+constexpr std::uint64_t extended::round_up(std::uint64_t kept, std::uint64_t extra) {
     // Up when extra > half, or extra == half with kept odd: exactly when
     // extra + (half - 1) + (kept & 1) carries out of 64 bits.  The carry is
     // formed by halving both terms, in plain arithmetic, since a compare
@@ -117,23 +134,24 @@ inline std::uint64_t extended::round_up(std::uint64_t kept, std::uint64_t extra)
     return ((extra >> 1) + (bias >> 1) + (extra & bias & 1)) >> 63;
 }
 
-inline extended extended::times_ten() const {
-    if (is_zero()) return *this;
+constexpr extended::scaled_significand extended::ten_times_significand(std::uint64_t sig) {
     // 10 * sig lies in [5 * 2^64, 10 * 2^64): three or four bits above the
     // low word, four exactly when sig >= 2^67 / 10 (rounded up).  Deciding
-    // that from sig lets it run beside the multiplication.
-    const uint128 product = multiply(sig_, 10);
-    const int shift = sig_ >= 0xcccccccccccccccd ? 4 : 3;
-    std::uint64_t kept = (product.hi << (64 - shift)) | (product.lo >> shift);
+    // that from sig lets it run beside the multiplication.  Rounding up
+    // never carries out of the 64 bits: with three bits dropped, 10 * sig
+    // is at most 10 * 0xcccccccccccccccc = 2^67 - 8, whose kept bits are
+    // all ones with nothing dropped; with four, it stays below 10 * 2^64.
+    const uint128 product = multiply(sig, 10);
+    const int shift = sig >= 0xcccccccccccccccd ? 4 : 3;
+    const std::uint64_t kept = (product.hi << (64 - shift)) | (product.lo >> shift);
     const std::uint64_t extra = product.lo << (64 - shift);
-    std::int64_t exp = exp_ + shift;
-    const std::uint64_t up = round_up(kept, extra);
-    kept += up;
-    if (kept == 0) {  // carried out of all 64 bits
-        kept = std::uint64_t{1} << 63;
-        exp += 1;
-    }
-    return {sign_, exp, kept};
+    return {kept + round_up(kept, extra), shift};
+}
+
+inline extended extended::times_ten() const {
+    if (is_zero()) return *this;
+    const scaled_significand product = ten_times_significand(sig_);
+    return {sign_, exp_ + product.shift, product.sig};
 }
 
 // Returns 10^n exactly; requires n <= 27, as 10^27 = 5^27 * 2^27 is the
