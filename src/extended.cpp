@@ -330,9 +330,12 @@ namespace {
 // (what makes the sum divisible by 2^(h_i)), the chain gives
 //   s_3 * 2^S = 1000 * sig + C,   S = h_0 + h_1 + h_2,
 //   C = 100 * r_0 + 10 * r_1 * 2^(h_0) + r_2 * 2^(h_0 + h_1).
-// Each r_i follows from the bits of 10 * s_i at and below its kept bit, so
-// from the bits of 1000 * sig + C below S + 1: C is a function of the
-// shifts and of sig's low S + 1 bits.  So is the small integer
+// Each r_i follows from the bits of 10 * s_i at and below its kept bit,
+// so from the bits of 10^(i+1) * sig + 10 * C_i up to bit S_(i+1) = h_0 +
+// ... + h_i, with C_i the sum of the terms before r_i.  As 10^(i+1) holds
+// i + 1 factors of two, those bits of the product depend on the bits of
+// sig up to bit S_(i+1) - i - 1, at most bit 10 - 3: C is a function of
+// the shifts and of sig's low 8 bits.  So is the small integer
 //   delta = ((1000 * sig mod 2^S) + C) / 2^S,
 // and s_3 = floor(1000 * sig / 2^S) + delta, exactly: the product and a
 // table of deltas, with no step's rounding in the chain.
@@ -350,7 +353,6 @@ namespace {
 //   [four_first_at, 2^64)            4 3 3   S = 10
 constexpr std::uint64_t four_first_at = 0xcccccccccccccccd;
 constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
-constexpr int delta_index_bits = 11;  // S + 1 at most
 
 }  // namespace
 
@@ -378,9 +380,9 @@ constexpr extended::delta_table extended::three_step_deltas() {
     constexpr int shifts[4][3] = {{3, 3, 3}, {3, 3, 4}, {3, 4, 3}, {4, 3, 3}};
     for (std::uint64_t pattern = 0; pattern < 4; ++pattern) {
         for (std::uint64_t low = 0; low < (std::uint64_t{1} << delta_index_bits); ++low) {
-            // w stands for 10^i * sig + C_i modulo 2^64: its bits below
-            // S + 1 are those of the exact value, which are all the
-            // roundings look at.
+            // w stands for 10^i * sig + C_i modulo 2^64, with sig's bits
+            // above the low ones taken as 0: in the bits that the
+            // roundings look at, it is the exact value.
             std::uint64_t w = low;
             std::int64_t c = 0;
             int scaled_by = 0;  // h_0 + ... + h_(i-1)

@@ -108,7 +108,8 @@ private:
     // For times_ten(steps): where a later step starts shifting by 4, and
     // the table of what three steps' roundings add.
     static constexpr std::uint64_t first_sig_reaching_four(int steps, std::uint64_t below);
-    using delta_table = std::array<std::int8_t, std::size_t{4} << 11>;
+    static constexpr int delta_index_bits = 8;  // of the significand, beside the pattern
+    using delta_table = std::array<std::int8_t, std::size_t{4} << delta_index_bits>;
     static constexpr delta_table three_step_deltas();
     static float round_to_float(bool sign, std::int64_t exp, uint128 sig);
     // Returns 1 when `kept` must go up to round to nearest, ties to even,

@@ -184,6 +184,8 @@ void round_into(mantissa& m, std::uint64_t hi, std::uint64_t lo) {
     m.sig = kept;
 }
 
+}  // namespace
+
 void times_ten(mantissa& m) {
     // 10 * sig = 8 * sig + 2 * sig, below 2^68.
     const std::uint64_t eight_lo = m.sig << 3, two_lo = m.sig << 1;
@@ -191,6 +193,8 @@ void times_ten(mantissa& m) {
     const std::uint64_t hi = (m.sig >> 61) + (m.sig >> 63) + (lo < eight_lo ? 1 : 0);
     round_into(m, hi, lo);
 }
+
+namespace {
 
 void plus_digit(mantissa& m, unsigned digit) {
     // From 2^5 on an ulp is at least 32, and a digit lies below half of it:

@@ -65,6 +65,11 @@ struct mantissa {
     std::int64_t exp = 0;
 };
 
+// One step of the accumulation's product: m <- m * 10 rounded to 64
+// significant bits, ties to even.  The step-by-step chain of a long
+// mantissa, where every digit added rounds away, is this step repeated.
+void times_ten(mantissa& m);
+
 // M of a string of digits, accumulated from the left as M <- M * 10 +
 // digit with the product and the sum each rounded to 64 significant bits,
 // ties to even.

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <random>
+#include <span>
 #include <vector>
 
+#include "exact_model.h"
 #include "x87.h"
 
 namespace distancia {
@@ -220,6 +225,226 @@ TEST(Extended, TimesTenIsTheProductWithTen) {
                     got.is_negative() == expected.is_negative())
             << std::hex << x.sig() << " * 2^" << std::dec << x.exp();
     }
+}
+
+TEST(Extended, RepeatedTimesTenKeepsSignZeroAndExponent) {
+    struct Case {
+        extended x;
+        std::uint64_t steps;
+        const char* why;
+    };
+    const Case cases[] = {
+        {extended{}, 100, "+0 stays +0"},
+        {extended::from_double(-0.0), 100, "-0 stays -0"},
+        {make(true, 40, 0xcccccccccccccccd), 0, "no step is the value itself"},
+        {make(true, 40, 0xcccccccccccccccd), 47, "a negative value keeps its sign"},
+        {make(false, -3000, all_ones), 64, "an exponent far below double's"},
+        {make(false, 1 << 20, top_bit), 1000, "and far above"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        extended expected = c.x;
+        for (std::uint64_t i = 0; i < c.steps; ++i) expected = expected.times_ten();
+        const extended got = c.x.times_ten(c.steps);
+        EXPECT_TRUE(got.is_negative() == expected.is_negative() && got.exp() == expected.exp() &&
+                    got.sig() == expected.sig())
+            << std::hex << got.sig() << " * 2^" << std::dec << got.exp();
+    }
+}
+
+// The sweeps of times_ten(steps) against the step-by-step chain of the
+// exact model.  How much of each family they take: all of it in an
+// optimised build, a reduced part where the build runs slowly (Debug, the
+// sanitizers, i386), as the build says; DISTANCIA_SWEEP_SCALE in the
+// environment sets another factor, for a longer run.
+double sweep_scale() {
+    if (const char* scale = std::getenv("DISTANCIA_SWEEP_SCALE")) return std::strtod(scale, nullptr);
+#ifdef DISTANCIA_REDUCED_SWEEPS
+    return 1.0 / 64;
+#else
+    return 1.0;
+#endif
+}
+
+std::uint64_t scaled(double count) { return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(count * sweep_scale())); }
+
+constexpr int longest_chain = 64;
+
+// The reference: the exact model's single step taken 1 to 64 times from
+// sig * 2^0.
+class reference_chain {
+public:
+    explicit reference_chain(std::uint64_t sig) {
+        exact_model::mantissa m{sig, 0};
+        steps_[0] = m;
+        for (int i = 1; i <= longest_chain; ++i) {
+            exact_model::times_ten(m);
+            steps_[static_cast<std::size_t>(i)] = m;
+        }
+    }
+
+    const exact_model::mantissa& after(int steps) const { return steps_[static_cast<std::size_t>(steps)]; }
+    // The shift of step i (0-based): 3 or 4.
+    int shift(int i) const { return static_cast<int>(after(i + 1).exp - after(i).exp); }
+    // Whether step i's product lies on a midpoint between two results.
+    bool ties(int i) const {
+        const int h = shift(i);
+        const std::uint64_t dropped = (10 * after(i).sig) & ((std::uint64_t{1} << h) - 1);
+        return dropped == std::uint64_t{1} << (h - 1);
+    }
+
+private:
+    std::array<exact_model::mantissa, longest_chain + 1> steps_{};
+};
+
+// Compares sig.times_ten(n), for each n given, with the reference chain;
+// false, with a failure, at the first difference.
+bool matches_the_chain(std::uint64_t sig, std::span<const int> step_counts) {
+    const reference_chain chain(sig);
+    const extended x = extended::from_integer(sig);
+    for (const int n : step_counts) {
+        const extended got = x.times_ten(static_cast<std::uint64_t>(n));
+        const exact_model::mantissa& expected = chain.after(n);
+        if (got.sig() != expected.sig || got.exp() - 63 != expected.exp) {
+            ADD_FAILURE() << "from 0x" << std::hex << sig << ", " << std::dec << n << " steps: 0x" << std::hex
+                          << got.sig() << " * 2^" << std::dec << got.exp() - 63 << " instead of 0x" << std::hex
+                          << expected.sig << " * 2^" << std::dec << expected.exp;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each significand over the whole chain and over one more length, which
+// runs through 1 to 63 as `index` does, so that every remainder of single
+// steps after the multi-step ones meets every kind of start.
+bool matches_over_the_chain(std::uint64_t sig, std::uint64_t index) {
+    const std::array<int, 2> step_counts = {longest_chain, 1 + static_cast<int>(index % (longest_chain - 1))};
+    return matches_the_chain(sig, step_counts);
+}
+
+bool matches_over_every_length(std::uint64_t sig) {
+    static const std::array<int, longest_chain> every_length = [] {
+        std::array<int, longest_chain> lengths{};
+        for (int n = 1; n <= longest_chain; ++n) lengths[static_cast<std::size_t>(n - 1)] = n;
+        return lengths;
+    }();
+    return matches_the_chain(sig, every_length);
+}
+
+// The significands where the shifts of the first three steps change, found
+// on the reference by a search over the octave: the first of each run of
+// significands that share their three shifts.
+std::vector<std::uint64_t> where_three_shifts_change() {
+    const auto shifts = [](std::uint64_t sig) {
+        const reference_chain chain(sig);
+        return chain.shift(0) * 100 + chain.shift(1) * 10 + chain.shift(2);
+    };
+    std::vector<std::uint64_t> changes;
+    // Probes close enough that no run of shifts lies between two of them.
+    constexpr std::uint64_t probes = 1 << 12, spacing = top_bit / probes;
+    for (std::uint64_t k = 0; k < probes; ++k) {
+        const std::uint64_t probe = top_bit + k * spacing, next = k + 1 == probes ? all_ones : probe + spacing;
+        if (shifts(probe) == shifts(next)) continue;
+        std::uint64_t low = probe, high = next;
+        while (high - low > 1) {
+            const std::uint64_t middle = low + (high - low) / 2;
+            (shifts(middle) == shifts(probe) ? low : high) = middle;
+        }
+        changes.push_back(high);
+    }
+    return changes;
+}
+
+TEST(ExtendedSweep, RepeatedTimesTenAtTheEdgesOfTheOctave) {
+    const std::uint64_t count = scaled(1 << 20);
+    for (std::uint64_t j = 0; j < count; ++j) {
+        ASSERT_TRUE(matches_over_the_chain(top_bit + j, j)) << "2^63 + " << j;
+        ASSERT_TRUE(matches_over_the_chain(all_ones - j, j)) << "2^64 - 1 - " << j;
+    }
+}
+
+TEST(ExtendedSweep, RepeatedTimesTenWhereTheShiftsChange) {
+    const std::vector<std::uint64_t> changes = where_three_shifts_change();
+    ASSERT_EQ(changes.size(), 3u) << "four runs of three shifts";
+    EXPECT_EQ(changes.back(), 0xcccccccccccccccd) << "the first step's shift changes where 10 * sig reaches 2^67";
+    const std::uint64_t around = scaled(1 << 19);
+    for (const std::uint64_t change : changes) {
+        SCOPED_TRACE(change);
+        for (std::uint64_t j = 0; j < around; ++j) {
+            ASSERT_TRUE(matches_over_the_chain(change + j, j));
+            ASSERT_TRUE(matches_over_the_chain(change - 1 - j, j));
+        }
+    }
+}
+
+// Every pattern of low bits that three steps' roundings can look at (their
+// kept bits lie at most 3 + 4 + 4 bits up; twelve bits are taken), in every
+// run of the three steps' shifts, near each end of the run and inside it.
+TEST(ExtendedSweep, RepeatedTimesTenOverEveryLowPatternAndShifts) {
+    std::vector<std::uint64_t> changes = where_three_shifts_change();
+    changes.insert(changes.begin(), top_bit);
+    constexpr int low_bits = 12;
+    constexpr std::uint64_t low_mask = (std::uint64_t{1} << low_bits) - 1;
+    std::mt19937_64 random(17);
+    for (std::size_t run = 0; run < changes.size(); ++run) {
+        SCOPED_TRACE(run);
+        const std::uint64_t first = changes[run];
+        const std::uint64_t last = run + 1 < changes.size() ? changes[run + 1] - 1 : all_ones;
+        // High parts whose every low pattern stays inside the run.
+        const std::uint64_t lowest = (first + low_mask) & ~low_mask, highest = (last - low_mask) & ~low_mask;
+        const std::uint64_t inside = (lowest + random() % (highest - lowest)) & ~low_mask;
+        for (const std::uint64_t high : {lowest, inside, highest}) {
+            for (std::uint64_t low = 0; low <= low_mask; ++low) {
+                ASSERT_TRUE(matches_over_every_length(high | low));
+            }
+        }
+    }
+}
+
+// Significands whose first steps each land on a midpoint, found from the
+// low bits up: step i's rounding looks only at the bits of sig below its
+// kept bit, so choosing the next few bits above those the earlier ties
+// fixed keeps those ties.  A part of each branch of the search is followed.
+void collect_tie_chains(std::uint64_t sig, int fixed_bits, int ties, std::mt19937_64& random,
+                        std::vector<std::uint64_t>& found, int& longest) {
+    constexpr int chosen_bits = 5, free_bits = 48;
+    if (ties >= 2) found.push_back(sig);
+    longest = std::max(longest, ties);
+    if (fixed_bits + chosen_bits > free_bits) return;
+    const std::uint64_t field = ((std::uint64_t{1} << chosen_bits) - 1) << fixed_bits;
+    // Two branches near the root, one further down: a few thousand chains.
+    const int branches = ties < 6 ? 2 : 1;
+    int followed = 0;
+    const std::uint64_t start = random();
+    for (std::uint64_t v = 0; v < (std::uint64_t{1} << chosen_bits) && followed < branches; ++v) {
+        const std::uint64_t candidate = (sig & ~field) | (((v + start) << fixed_bits) & field);
+        const reference_chain chain(candidate);
+        bool all_tie = true;
+        for (int i = 0; i <= ties && all_tie; ++i) all_tie = chain.ties(i);
+        if (!all_tie) continue;
+        ++followed;
+        collect_tie_chains(candidate, static_cast<int>(chain.after(ties + 1).exp), ties + 1, random, found,
+                           longest);
+    }
+}
+
+TEST(ExtendedSweep, RepeatedTimesTenThroughChainsOfTies) {
+    std::mt19937_64 random(18);
+    std::vector<std::uint64_t> found;
+    int longest = 0;
+    const std::uint64_t high_parts = scaled(1024);
+    for (std::uint64_t i = 0; i < high_parts; ++i) {
+        collect_tie_chains(top_bit | (random() << 48), 0, 0, random, found, longest);
+    }
+    EXPECT_GE(longest, 10) << "the search finds long chains of ties";
+    for (const std::uint64_t sig : found) ASSERT_TRUE(matches_over_every_length(sig));
+}
+
+TEST(ExtendedSweep, RepeatedTimesTenFromRandomSignificands) {
+    std::mt19937_64 random(19);
+    const std::uint64_t count = scaled(1e7);
+    for (std::uint64_t i = 0; i < count; ++i) ASSERT_TRUE(matches_over_the_chain(top_bit | random(), i));
 }
 
 // The x87's 80-bit format, where the compiler has it, is an independent
