@@ -25,7 +25,6 @@
 //   INLCR       Ctrl-J arrives as 10, not translated to 13
 //   ISTRIP      bytes keep their eighth bit
 //   PARMRK      the byte 0xff arrives alone, not doubled
-//   IUCLC       capitals arrive as capitals (Linux)
 // with VMIN 1 and VTIME 0: a read returns as soon as one byte is there.
 // The settings change with TCSANOW, so keys typed ahead stay queued;
 // the descriptor's own flags (O_NONBLOCK) are left as they are found.
@@ -90,14 +89,6 @@ namespace distancia {
 
 namespace {
 
-// Linux maps capitals to small letters on input under IUCLC, a flag that
-// POSIX no longer has.
-#ifdef IUCLC
-constexpr tcflag_t lower_case_input = IUCLC;
-#else
-constexpr tcflag_t lower_case_input = 0;
-#endif
-
 // Waits until fd is ready for `events` (or has failed), through
 // interruptions by signals.
 void wait_until_ready(int fd, short events) {
@@ -147,7 +138,7 @@ public:
         if (tcgetattr(fd_, &saved_) != 0) return;
         raw_ = saved_;
         raw_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-        raw_.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | IGNCR | INLCR | ISTRIP | PARMRK | lower_case_input);
+        raw_.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | IGNCR | INLCR | ISTRIP | PARMRK);
         raw_.c_cc[VMIN] = 1;
         raw_.c_cc[VTIME] = 0;
         sigset_t deferred;
@@ -348,27 +339,28 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
     }
     // Without line input the terminal's MIN and TIME decide what a read
     // waits for: nothing at all (MIN 0), or more bytes than one answer has
-    // (MIN 5).  So wait here for the first byte, then take no more than
-    // are there, which no MIN can hold back.
+    // (MIN 5), and with TIME 0 poll too waits for MIN bytes.  But a read
+    // of one byte never waits for more than one, and with MIN 0 poll waits
+    // for the first.  So: the first byte alone, then no more than are
+    // there (FIONREAD), which no MIN can hold back.
+    const bool read_waits = settings.c_cc[VMIN] > 0;
     for (;;) {
         pollfd ready{input, POLLIN, 0};
-        if (poll(&ready, 1, -1) < 0) {
-            if (errno == EINTR) continue;
+        if (!read_waits && poll(&ready, 1, -1) < 0 && errno != EINTR) return 0;
+        const ssize_t n = ::read(input, buffer, 1);
+        if (n == 1) break;
+        if (n < 0 && would_block(errno)) {
+            wait_until_ready(input, POLLIN);
+        } else if (n < 0 && errno != EINTR) {
             return 0;
+        } else if (n == 0 && (read_waits || (ready.revents & POLLHUP) != 0)) {
+            return 0;  // a hang-up: otherwise a 0 is "nothing yet", not the end
         }
-        int available = 0;
-        if (ioctl(input, FIONREAD, &available) != 0) return 0;
-        if (available <= 0) {
-            // Readable with nothing to read: the terminal hung up.
-            if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return 0;
-            continue;
-        }
-        const ssize_t n = ::read(input, buffer, std::min(capacity, static_cast<std::size_t>(available)));
-        if (n > 0) return static_cast<std::size_t>(n);
-        // 0 without line input is "nothing yet" (another reader was
-        // quicker), never the end: the end is a hang-up, seen above.
-        if (n < 0 && errno != EINTR && !would_block(errno)) return 0;
     }
+    int available = 0;
+    if (capacity == 1 || ioctl(input, FIONREAD, &available) != 0 || available <= 0) return 1;
+    const ssize_t more = ::read(input, buffer + 1, std::min(capacity - 1, static_cast<std::size_t>(available)));
+    return 1 + static_cast<std::size_t>(std::max<ssize_t>(more, 0));
 }
 
 standard_output::standard_output() = default;
