@@ -652,6 +652,7 @@ TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
         int status;         // -1: the program waits for a new key, then 'n'
         bool line_input;
         const char* why;
+        bool min_5 = false;  // without line input: MIN 5, TIME 0
     };
     const Case cases[] = {
         {to_600 + "\r", -1, true, "600 characters: 88 blanks and the line end are left in the terminal"},
@@ -662,11 +663,19 @@ TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
         {to_600 + "\x04", -1, true, "a long line ended by Ctrl-D: no line feed to wait for"},
         {to_600 + "\x04" + "k\r", 'k', true, "the line ended by Ctrl-D, then a whole line typed after it"},
         {to_600 + "\r" + "k", 'k', false, "without line input, up to the line feed and not beyond"},
+        {to_600 + "\r" + "k", 'k', false, "and with MIN 5, whose poll waits for five bytes", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         start_options options;
         if (!c.line_input) options.found = without_line_input;
+        if (c.min_5) {
+            options.found = [](termios& t) {
+                without_line_input(t);
+                t.c_cc[VMIN] = 5;
+                t.c_cc[VTIME] = 0;
+            };
+        }
         terminal_session session(options);
         if (c.line_input) {
             ASSERT_TRUE(session.expect("Px   "));

@@ -408,10 +408,16 @@ void skip_rest_of_typed_line() {
     std::array<char, 4096> rest{};
     const std::size_t request = line_input ? rest.size() : 1;
     for (;;) {
-        pollfd ready{input, POLLIN, 0};
-        const int n = poll(&ready, 1, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (line_input) {
+            pollfd ready{input, POLLIN, 0};
+            const int n = poll(&ready, 1, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+        } else {
+            // Here poll would wait for MIN bytes when TIME is 0.
+            int available = 0;
+            if (ioctl(input, FIONREAD, &available) != 0 || available <= 0) return;
+        }
         const ssize_t got = ::read(input, rest.data(), request);
         if (got < 0 && (errno == EINTR || would_block(errno))) continue;
         if (got <= 0 || rest[static_cast<std::size_t>(got) - 1] == '\n') return;
