@@ -826,9 +826,15 @@ TEST(DialogueTerminal, InputFlagsFoundDoNotChangeTheKey) {
 // each answer is taken as it is typed, and a read that finds nothing yet
 // is no end of the input.
 TEST(DialogueTerminal, AnswersWithoutLineInputAreTakenAsTyped) {
+    const auto min_5 = [](termios& t) {
+        without_line_input(t);
+        t.c_cc[VMIN] = 5;
+        t.c_cc[VTIME] = 0;
+    };
     struct Case {
         void (*found)(termios&);
         const char* why;
+        bool nonblocking = false;
     };
     const Case cases[] = {
         {[](termios& t) {
@@ -843,18 +849,17 @@ TEST(DialogueTerminal, AnswersWithoutLineInputAreTakenAsTyped) {
              t.c_cc[VTIME] = 5;
          },
          "-icanon min 0 time 5: a read gives up after half a second"},
-        {[](termios& t) {
-             without_line_input(t);
-             t.c_cc[VMIN] = 5;
-             t.c_cc[VTIME] = 0;
-         },
-         "-icanon min 5: a read would wait for five bytes"},
+        {min_5, "-icanon min 5: a read would wait for five bytes"},
+        {min_5, "and non-blocking: poll would wait for five bytes", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         start_options options;
         options.found = c.found;
+        options.nonblocking = c.nonblocking;
         terminal_session session(options);
+        // Its output queue fills up only while nobody reads the screen.
+        if (c.nonblocking) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_TRUE(session.expect("Px   "));
         EXPECT_TRUE(session.still_running_after(700));
         EXPECT_EQ(session.rest_of_screen(), "") << "nothing more before the first answer";

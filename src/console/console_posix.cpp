@@ -344,13 +344,18 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
     // for the first.  So: the first byte alone, then no more than are
     // there (FIONREAD), which no MIN can hold back.
     const bool read_waits = settings.c_cc[VMIN] > 0;
+    // On a descriptor left non-blocking no read waits; and with TIME 0,
+    // poll reports input only once MIN bytes are there: above 1, look
+    // again every few milliseconds instead.
+    const int nonblocking_poll_ms = settings.c_cc[VMIN] > 1 && settings.c_cc[VTIME] == 0 ? 10 : -1;
     for (;;) {
         pollfd ready{input, POLLIN, 0};
         if (!read_waits && poll(&ready, 1, -1) < 0 && errno != EINTR) return 0;
         const ssize_t n = ::read(input, buffer, 1);
         if (n == 1) break;
         if (n < 0 && would_block(errno)) {
-            wait_until_ready(input, POLLIN);
+            pollfd again{input, POLLIN, 0};
+            (void)poll(&again, 1, nonblocking_poll_ms);
         } else if (n < 0 && errno != EINTR) {
             return 0;
         } else if (n == 0 && (read_waits || (ready.revents & POLLHUP) != 0)) {
