@@ -377,8 +377,9 @@ constexpr std::uint64_t extended::first_sig_reaching_four(int steps, std::uint64
 
 constexpr extended::delta_table extended::three_step_deltas() {
     delta_table deltas{};
-    constexpr int shifts[4][3] = {{3, 3, 3}, {3, 3, 4}, {3, 4, 3}, {4, 3, 3}};
-    for (std::uint64_t pattern = 0; pattern < 4; ++pattern) {
+    // The patterns' shifts, in the order of their ranges.
+    constexpr std::array<std::array<int, 3>, 4> shifts = {{{3, 3, 3}, {3, 3, 4}, {3, 4, 3}, {4, 3, 3}}};
+    for (std::size_t pattern = 0; pattern < shifts.size(); ++pattern) {
         for (std::uint64_t low = 0; low < (std::uint64_t{1} << delta_index_bits); ++low) {
             // w stands for 10^i * sig + C_i modulo 2^64, with sig's bits
             // above the low ones taken as 0: in the bits that the

@@ -67,8 +67,8 @@ public:
     friend extended operator/(extended a, extended b);
     // Requires x not below zero; the square root of -0 is -0.
     friend extended sqrt(extended x);
-    // x * 10, the same as x * from_integer(10) but on a shorter path: the
-    // step the reader takes once per digit of a long mantissa.
+    // x * 10, the same as x * from_integer(10) but on a shorter path: one
+    // step of the chain that the digits of a long mantissa form.
     extended times_ten() const;
     // times_ten() taken `steps` times, each product rounded: bit for bit
     // that chain of single steps, formed three steps at a time.
@@ -92,9 +92,9 @@ private:
     // 2^(min_exp - precision + 1): min_exp is the exponent of the smallest
     // normal value of the target format, and below it the result loses
     // precision as a subnormal does.  The one rounding step behind every
-    // operation and every conversion (times_ten, whose shape is fixed,
-    // shares only its decision, round_up); the result holds the rounded
-    // value exactly, and a zero result keeps the sign.
+    // operation and every conversion (times_ten, in one step or three, whose
+    // shape is fixed, shares only its decision, round_up); the result holds
+    // the rounded value exactly, and a zero result keeps the sign.
     static extended round(bool sign, std::int64_t exp, uint128 sig,
                           int precision, std::int64_t min_exp);
     static extended round_to_extended(bool sign, std::int64_t exp, uint128 sig);
@@ -124,7 +124,8 @@ private:
     std::uint64_t sig_ = 0;  // top bit set, or 0 for a zero
 };
 
-// Inline, as the reader takes this step once per digit of a long mantissa.
+// Inline, for the single steps of times_ten, and constexpr, for the table
+// of three steps that the compiler forms.
 constexpr std::uint64_t extended::round_up(std::uint64_t kept, std::uint64_t extra) {
     // Up when extra > half, or extra == half with kept odd: exactly when
     // extra + (half - 1) + (kept & 1) carries out of 64 bits.  The carry is

@@ -260,7 +260,7 @@ TEST(Extended, RepeatedTimesTenKeepsSignZeroAndExponent) {
 double sweep_scale() {
     if (const char* scale = std::getenv("DISTANCIA_SWEEP_SCALE")) return std::strtod(scale, nullptr);
 #ifdef DISTANCIA_REDUCED_SWEEPS
-    return 1.0 / 64;
+    return 1.0 / 8;
 #else
     return 1.0;
 #endif
