@@ -417,10 +417,11 @@ extended extended::times_ten(std::uint64_t steps) const {
                   "the four patterns of three shifts lie in this order");
     std::uint64_t sig = sig_;
     std::int64_t exp = exp_;
-    // Along a chain each step moves sig's place within its octave by the
-    // same amount, log2(1000) - 9 or - 10 octaves, so the pattern stays the
-    // same for about nine blocks at a time: compares, which may become
-    // well-predicted branches that take the table lookup off the chain.
+    // Each block moves sig's place within its octave by the same small
+    // amount, log2(1000) - 10 octaves (about -1/29), so along a chain the
+    // pattern stays the same for about nine blocks at a time: plain
+    // compares, which may become well-predicted branches that take the
+    // pattern's part of the table lookup off the chain.
     for (; steps >= 3; steps -= 3) {
         const uint128 product = multiply(sig, 1000);
         const unsigned past_third = sig >= four_third_at ? 1 : 0;

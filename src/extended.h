@@ -142,7 +142,8 @@ constexpr extended::scaled_significand extended::ten_times_significand(std::uint
     // that from sig lets it run beside the multiplication.  Rounding up
     // never carries out of the 64 bits: with three bits dropped, 10 * sig
     // is at most 10 * 0xcccccccccccccccc = 2^67 - 8, whose kept bits are
-    // all ones with nothing dropped; with four, it stays below 10 * 2^64.
+    // all ones with nothing dropped; with four, the kept bits stay below
+    // 10/16 * 2^64.
     const uint128 product = multiply(sig, 10);
     const int shift = sig >= 0xcccccccccccccccd ? 4 : 3;
     const std::uint64_t kept = (product.hi << (64 - shift)) | (product.lo >> shift);
