@@ -220,6 +220,37 @@ TEST(CoordinateReader, LongAnswersNearMidpointsRoundAsTheExactModelSays) {
     }
 }
 
+// Long answers next to a midpoint between two floats, as close as M's 64
+// bits allow, so that M one unit off rounds the other way, starting at
+// every offset of the first 512-character refill: the refills split the
+// digit run at every place against the chain's steps of three.  Each read
+// gives the float the exact model rounds to.  (MantissaAccumulator's table
+// compares M itself, every bit.)
+TEST(CoordinateReader, LongAnswersSplitByRefillsAtEveryOffset) {
+    std::mt19937_64 random(21);
+    struct Case {
+        int digits;
+        std::uint32_t target;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1000, 0x3f800000, "10^3 digits, either side of the midpoint above 1"},
+        {10000, 0x00000001, "10^4 digits, either side of the one above the least subnormal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const auto& answer : exact_model::near_midpoint_answers(c.target, c.digits, random)) {
+            const float expected = std::bit_cast<float>(answer.expected_bits);
+            for (std::size_t offset = 0; offset < input_stream::buffer_size; ++offset) {
+                reader r{std::string(offset, ' ') + answer.text + "\n"};
+                const float got = r.read();
+                ASSERT_TRUE(same_bits(got, expected))
+                    << "at offset " << offset << ": " << std::hexfloat << got << " instead of " << expected;
+            }
+        }
+    }
+}
+
 TEST(CoordinateReader, RefillsOnlyWhenACharacterIsNeeded) {
     struct Case {
         std::deque<std::string> chunks;
