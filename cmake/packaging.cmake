@@ -96,6 +96,15 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION math)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  if(CMAKE_CROSSCOMPILING)
+    # For the target's architecture (cmake/cross-<preset>.cmake names it),
+    # with the C library that dpkg-shlibdeps finds under the cross root.
+    # That library's shlibs file names it libc6:<architecture>, the package
+    # this machine would need; on the target it is libc6, and the repacking
+    # drops the qualifier.
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DISTANCIA_DEBIAN_ARCHITECTURE})
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${DISTANCIA_CROSS_ROOT}/lib)
+  endif()
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
   # dpkg-deb packs CPack's package once more, with the bytes of the files
   # alone.
