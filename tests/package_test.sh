@@ -28,18 +28,20 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 architecture=${1:-$(dpkg --print-architecture)}
 preset=package
-foreign=no
-[ $# -eq 0 ] || { preset=package-$architecture; foreign=yes; }
+emulated=no
+[ $# -eq 0 ] || { preset=package-$architecture; emulated=yes; }
 build=build-$preset
 
-if [ "$foreign" = yes ]; then
-  :  # never installed: another test may install this machine's meanwhile
-elif dpkg-query -W -f='${db:Status-Status}' distancia 2>/dev/null | grep -qv '^not-installed$'; then
-  fail "a distancia package is installed already ($(dpkg-query -W -f='${Version}' distancia));" \
-    "this test would replace it: remove it first (apt-get purge distancia)"
-fi
-if previous=$(command -v distancia); then
-  fail "$previous is on PATH already and would hide or lose the package's /usr/bin/distancia"
+# Only this machine's package is installed (another architecture's test may
+# run meanwhile).
+if [ "$emulated" = no ]; then
+  if dpkg-query -W -f='${db:Status-Status}' distancia 2>/dev/null | grep -qv '^not-installed$'; then
+    fail "a distancia package is installed already ($(dpkg-query -W -f='${Version}' distancia));" \
+      "this test would replace it: remove it first (apt-get purge distancia)"
+  fi
+  if previous=$(command -v distancia); then
+    fail "$previous is on PATH already and would hide or lose the package's /usr/bin/distancia"
+  fi
 fi
 git diff --quiet HEAD -- ||
   fail "this tree has changes not committed, and the second build is a clone of the last commit: commit them first"
@@ -179,7 +181,7 @@ run_redirected() {
   [ $status -eq 0 ] || fail "exit status $status, expected 0 (input exhausted at the final key)"
 }
 
-if [ "$foreign" = yes ]; then
+if [ "$emulated" = yes ]; then
   echo "-- unpack"
   root=$work/root
   dpkg-deb --extract "$deb" "$root"
@@ -256,7 +258,7 @@ if found != wanted:
 print("machine-readable, Expat, the text of LICENSE")
 EOF
 
-[ "$foreign" = no ] || exit 0
+[ "$emulated" = no ] || exit 0
 echo "-- remove"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=600 distancia >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get purge"; }
