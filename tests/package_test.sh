@@ -189,13 +189,14 @@ if [ "$emulated" = yes ]; then
   # The command that runs the architecture's programs here, as the cross
   # build's toolchain file gives it.
   toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
-  mapfile -t launcher < <(cmake -DTOOLCHAIN="$toolchain" -P /dev/stdin 2>&1 <<'EOF'
+  cat >"$work/launcher.cmake" <<'EOF'
 include(${TOOLCHAIN})
 foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
   message(NOTICE "${word}")
 endforeach()
 EOF
-  )
+  mapfile -t launcher < <(cmake -DTOOLCHAIN="$toolchain" -P "$work/launcher.cmake" 2>&1)
+  echo "${launcher[*]}"
   run_redirected "${launcher[@]}" "$root/usr/bin/distancia"
   echo "-- manual page"
   page=/usr/share/man/man1/distancia.1.gz
