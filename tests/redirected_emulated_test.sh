@@ -5,8 +5,9 @@
 # and the same exit status.  The generated inputs sit where processors part
 # ways: coordinates on and beside the midpoint of two neighbouring singles,
 # the overflow and underflow limits, distances on and beside a half cent and
-# beyond 10^16 (where the digits stop), long answers across the 512-byte
-# block, and plain random decimals.
+# beyond 10^16 (where the digits stop), differences that one rounding and
+# two round apart, long answers across the 512-byte block, and plain random
+# decimals.
 #   redirected_emulated_test.sh PROGRAM NATIVE_PROGRAM CORPUS_DIR LAUNCHER...
 set -euo pipefail
 program=$1
@@ -66,6 +67,17 @@ for (1 .. 40) {
     my $scale = pick(1, 3, 0.5, 7);
     input(pick("0 0 $cents 0\n", "$cents 0 0 0\n", "0 -$cents 0 0\n", "1 1 1 " . ($cents + 1) . "\n",
         sprintf("0 0 %.9g %.9g\n", 3 * $cents / 5 * $scale, 4 * $cents / 5 * $scale)));
+}
+# Differences where one rounding to double and two (through extended) part
+# ways: qx = m 2^e, with m of 24 bits, and px = -2^j (1 + t 2^-23), j half a
+# unit of double below qx, so that qx - px is just above that tie by a bit
+# past the 64 that extended holds.  Rounded once, as double arithmetic does
+# it, the difference is qx and one unit; through extended it meets the tie
+# and goes to even, qx.  Both are far past 10^16, where the digits show it.
+sub single { sprintf('%.8e', $_[0] * 2**$_[1]) }    # 9 digits: the single itself
+for (1 .. 30) {
+    my $e = 31 + int(rand(73));
+    input(single(-(0x800000 + 1 + int(rand(255))), $e - 53), ' 0 ', single(0x800000 + int(rand(0x800000)), $e), " 0\n");
 }
 # Distances past 10^16, where only 18 significant digits are formed.
 input(join(' ', map { pick('', '-') . digits(1 + int(rand(4))) . 'e' . (15 + int(rand(24))) } 1 .. 4), "\n") for 1 .. 30;
