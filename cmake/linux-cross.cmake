@@ -4,8 +4,9 @@
 # that `ctest` checks the same results there.  The including file sets
 #   DISTANCIA_CROSS_TRIPLE   the GNU triple, e.g. s390x-linux-gnu
 #   CMAKE_SYSTEM_PROCESSOR   the processor
-#   DISTANCIA_CROSS_RUN      the command that runs a target program (empty:
-#                            this machine runs them itself)
+#   DISTANCIA_DEBIAN_ARCHITECTURE  Debian's name for it, the package's
+#                            Architecture
+#   DISTANCIA_CROSS_RUN      the command that runs a target program
 set(CMAKE_SYSTEM_NAME Linux)
 
 set(CMAKE_C_COMPILER ${DISTANCIA_CROSS_TRIPLE}-gcc)
@@ -18,6 +19,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-if(DISTANCIA_CROSS_RUN)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${DISTANCIA_CROSS_RUN})
-endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${DISTANCIA_CROSS_RUN})

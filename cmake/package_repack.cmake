@@ -12,7 +12,8 @@
 # dpkg-deb writes the members in Debian's order, each with mode 0644, owner
 # root and the time SOURCE_DATE_EPOCH (package_staging.cmake has set it), and
 # the tar entries sorted by name, owned by root, no newer than that time.
-# The file list, the modes and the control fields stay CPack's.
+# The file list, the modes and the control fields stay CPack's, but for the
+# architecture qualifiers of a cross build's Depends.
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
@@ -42,6 +43,17 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     sized_control "${control}")
   if(sized_control STREQUAL control)
     message(FATAL_ERROR "CPack's control file has no Installed-Size to replace:\n${control}")
+  endif()
+  # A cross build's dependencies name the target's architecture, as packages
+  # this machine would install: on the target they are the plain names.
+  if(NOT sized_control MATCHES "(^|\n)Architecture: ([a-z0-9]+)\n")
+    message(FATAL_ERROR "CPack's control file names no Architecture:\n${control}")
+  endif()
+  set(architecture ${CMAKE_MATCH_2})
+  if(sized_control MATCHES "(^|\n)Depends: [^\n]*")
+    set(depends_line "${CMAKE_MATCH_0}")
+    string(REPLACE ":${architecture} " " " plain_depends_line "${depends_line}")
+    string(REPLACE "${depends_line}" "${plain_depends_line}" sized_control "${sized_control}")
   endif()
   file(WRITE ${tree}/DEBIAN/control "${sized_control}")
 

@@ -96,6 +96,22 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION math)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  if(CMAKE_CROSSCOMPILING)
+    # For the target's architecture (cmake/cross-<preset>.cmake names it),
+    # with the C library and dynamic loader that dpkg-shlibdeps finds under
+    # the cross root (lib64 holds the loader of a 64-bit MIPS), read with
+    # the target's objdump (the staging script tells dpkg-shlibdeps the
+    # architecture).  That library's shlibs file names it
+    # libc6:<architecture>, the package this machine would need; on the
+    # target it is libc6, and the repacking drops the qualifier.
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DISTANCIA_DEBIAN_ARCHITECTURE})
+    set(CPACK_DISTANCIA_HOST_ARCHITECTURE ${DISTANCIA_DEBIAN_ARCHITECTURE})
+    foreach(directory lib lib64)
+      if(IS_DIRECTORY ${DISTANCIA_CROSS_ROOT}/${directory})
+        list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${DISTANCIA_CROSS_ROOT}/${directory})
+      endif()
+    endforeach()
+  endif()
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
   # dpkg-deb packs CPack's package once more, with the bytes of the files
   # alone.

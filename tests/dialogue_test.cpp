@@ -898,7 +898,12 @@ TEST(DialogueTerminal, SignalsRestoreTheTerminal) {
         {SIGPIPE, "a broken pipe"},
         {SIGALRM, "an alarm that someone else set"},
         {SIGTERM, "terminated from outside"},
+#ifdef SIGSTKFLT
         {SIGSTKFLT, "Linux: ends the process by default"},
+#endif
+#ifdef SIGEMT
+        {SIGEMT, "MIPS: a core dump by default"},
+#endif
         {SIGXCPU, "the CPU time limit"},
         {SIGXFSZ, "the file size limit"},
         {SIGVTALRM, "a virtual timer"},

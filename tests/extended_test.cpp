@@ -159,7 +159,7 @@ TEST(Extended, MultipliesToDoubleWithOneRounding) {
 // binary64 where the compiler does double arithmetic in double; on the x87
 // at its 53-bit precision, which is binary64 only inside double's normal
 // range, so the factors stay small enough there.
-[[gnu::noinline]] double hardware_product(double a, double b) { return a * b; }
+[[gnu::noinline, maybe_unused]] double hardware_product(double a, double b) { return a * b; }
 
 TEST(Extended, MultipliesToDoubleAsTheHardwareDoes) {
 #if FLT_EVAL_METHOD == 0 || defined(__i386__)

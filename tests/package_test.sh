@@ -8,10 +8,16 @@
 # installs it; distancia runs from PATH on a redirected input, its manual
 # page is found and its copyright file is machine-readable; apt purges it and
 # nothing of it is left.
-#   package_test.sh        (as root, from anywhere, on a tree with no change
+# A package for another architecture (the preset package-ARCHITECTURE) gets
+# the same checks, but for the install: it cannot be installed here, so its
+# files are unpacked instead, the program among them runs under its
+# emulator, and the manual page and copyright file are read from there.
+#   package_test.sh [ARCHITECTURE]
+#                          (as root, from anywhere, on a tree with no change
 #                           left to commit; run by .ci/run)
-# It installs into the running system, so it refuses to start while another
-# distancia is installed, and purges its own package however it ends.
+# The package for this machine is installed into the running system, so the
+# test refuses to start while another distancia is installed, and purges its
+# own package however it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The first build is made under the usual umask; the second one and a packing
@@ -20,12 +26,22 @@ umask 022
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-if dpkg-query -W -f='${db:Status-Status}' distancia 2>/dev/null | grep -qv '^not-installed$'; then
-  fail "a distancia package is installed already ($(dpkg-query -W -f='${Version}' distancia));" \
-    "this test would replace it: remove it first (apt-get purge distancia)"
-fi
-if previous=$(command -v distancia); then
-  fail "$previous is on PATH already and would hide or lose the package's /usr/bin/distancia"
+architecture=${1:-$(dpkg --print-architecture)}
+preset=package
+emulated=no
+[ $# -eq 0 ] || { preset=package-$architecture; emulated=yes; }
+build=build-$preset
+
+# Only this machine's package is installed (another architecture's test may
+# run meanwhile).
+if [ "$emulated" = no ]; then
+  if dpkg-query -W -f='${db:Status-Status}' distancia 2>/dev/null | grep -qv '^not-installed$'; then
+    fail "a distancia package is installed already ($(dpkg-query -W -f='${Version}' distancia));" \
+      "this test would replace it: remove it first (apt-get purge distancia)"
+  fi
+  if previous=$(command -v distancia); then
+    fail "$previous is on PATH already and would hide or lose the package's /usr/bin/distancia"
+  fi
 fi
 git diff --quiet HEAD -- ||
   fail "this tree has changes not committed, and the second build is a clone of the last commit: commit them first"
@@ -47,18 +63,18 @@ cleanup() {
 trap cleanup EXIT
 
 echo "-- two builds of the package"
-cmake --workflow --preset package --fresh >"$work/first.log" 2>&1 || { cat "$work/first.log"; fail "first build"; }
-debs=(build-package/distancia_*.deb)
-[ ${#debs[@]} -eq 1 ] || fail "expected one package in build-package/, found: ${debs[*]}"
+cmake --workflow --preset "$preset" --fresh >"$work/first.log" 2>&1 || { cat "$work/first.log"; fail "first build"; }
+debs=("$build"/distancia_*.deb)
+[ ${#debs[@]} -eq 1 ] || fail "expected one package in $build/, found: ${debs[*]}"
 deb=$(realpath "${debs[0]}")
 clone="$second/distancia"
 git clone --quiet --no-checkout . "$clone"
 git -C "$clone" checkout --quiet --detach "$(git rev-parse HEAD)"
 echo "first in $PWD ($(stat -f -c %T .)), umask 022, TZ=${TZ:-(unset)}"
 echo "second in $clone ($(stat -f -c %T "$clone")), umask 002, TZ=Pacific/Kiritimati"
-( cd "$clone" && umask 002 && export TZ=Pacific/Kiritimati && cmake --workflow --preset package --fresh ) \
+( cd "$clone" && umask 002 && export TZ=Pacific/Kiritimati && cmake --workflow --preset "$preset" --fresh ) \
   >"$work/second.log" 2>&1 || { cat "$work/second.log"; fail "second build"; }
-again="$clone/build-package/$(basename "$deb")"
+again="$clone/$build/$(basename "$deb")"
 # What tells two packages apart: the ar members' headers, the control
 # fields, the files.
 differences() {
@@ -68,7 +84,7 @@ sha256sum "$deb" "$again"
 cmp -s "$deb" "$again" || { differences "$deb" "$again"; fail "the two builds differ"; }
 echo "identical, $(stat -c %s "$deb") bytes"
 # The first build packed once more under umask 077.
-( umask 077; cpack --config build-package/CPackConfig.cmake -B "$work/umask" ) >"$work/umask.log" 2>&1 ||
+( umask 077; cpack --config "$build"/CPackConfig.cmake -B "$work/umask" ) >"$work/umask.log" 2>&1 ||
   { cat "$work/umask.log"; fail "packing under umask 077"; }
 cmp -s "$deb" "$work/umask/$(basename "$deb")" ||
   { differences "$deb" "$work/umask/$(basename "$deb")"; fail "packing under umask 077 gives other bytes"; }
@@ -82,7 +98,7 @@ expect_field() {
 }
 expect_field Package distancia
 expect_field Version "$(dpkg-parsechangelog -l doc/changelog -S Version)"
-expect_field Architecture "$(dpkg --print-architecture)"
+expect_field Architecture "$architecture"
 expect_field Maintainer "$(dpkg-parsechangelog -l doc/changelog -S Maintainer)"
 expect_field Section math
 expect_field Priority optional
@@ -106,7 +122,7 @@ echo "-- packing refuses a time it cannot trust"
 refused() {
   local case=$1 says=$2
   shift 2
-  if "$@" --config build-package/CPackConfig.cmake -B "$work/refused" >"$work/refused.log" 2>&1; then
+  if "$@" --config "$build"/CPackConfig.cmake -B "$work/refused" >"$work/refused.log" 2>&1; then
     fail "cpack packed with $case"
   fi
   tr -s ' \n' '  ' <"$work/refused.log" | grep -qF -- "$says" ||
@@ -127,7 +143,7 @@ git archive HEAD | tar -x -C "$outer/distancia"
 refused "sources inside another repository" "$outer/distancia is not the top of a git work tree" \
   env -u SOURCE_DATE_EPOCH cpack -D CPACK_DISTANCIA_SOURCE_DIR="$outer/distancia"
 # With the time given, they make the same package.
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) cpack --config build-package/CPackConfig.cmake -B "$work/archive" \
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) cpack --config "$build"/CPackConfig.cmake -B "$work/archive" \
   -D CPACK_DISTANCIA_SOURCE_DIR="$outer/distancia" >"$work/archive.log" 2>&1 ||
   { cat "$work/archive.log"; fail "packing the unpacked sources with SOURCE_DATE_EPOCH set"; }
 cmp -s "$deb" "$work/archive/$(basename "$deb")" || fail "the unpacked sources with SOURCE_DATE_EPOCH set give other bytes"
@@ -152,36 +168,66 @@ grep -v '^running with root privileges' "$work/lintian" || true
 unexplained=$(grep -E '^[A-Z]: ' "$work/lintian" | grep -v -e ' hardening-no-fortify-functions ' || true)
 [ -z "$unexplained" ] || fail "lintian notes that the README does not explain: $unexplained"
 
-echo "-- install"
-installed=yes
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
-  { cat "$work/apt.log"; fail "apt-get install"; }
-[ "$(command -v distancia)" = /usr/bin/distancia ] || fail "distancia on PATH is '$(command -v distancia)'"
-
-echo "-- run from PATH on a redirected input"
 printf '1 2 4 6\n' >"$work/answers"
 expected='.DISTANCIA ENTRE DOS PUNTOS.\n\nIngrese las coordenadaS del punto p:\nPx   Py   \n\n'
 expected+='Ingrese las coordenadaS del punto q:\nQx   Qy   \n\nLa distancia entre los dos puntos es:   5.00'
 printf '%b' "$expected" >"$work/expected"
-status=0
-distancia <"$work/answers" >"$work/output" || status=$?
-cmp "$work/expected" "$work/output" || { diff "$work/expected" "$work/output" || true; fail "output"; }
-[ $status -eq 0 ] || fail "exit status $status, expected 0 (input exhausted at the final key)"
-
-echo "-- manual page"
-page=$(man -w distancia 2>&1) || {
-  grep -rs 'path-exclude.*/man' /etc/dpkg/dpkg.cfg.d/ && echo "(dpkg is set to leave manual pages out)"
-  fail "man -w distancia: $page"
+# run_redirected PROGRAM...: on the answers, the dialogue's bytes and exit
+# status 0 (input exhausted at the final key).
+run_redirected() {
+  status=0
+  "$@" <"$work/answers" >"$work/output" || status=$?
+  cmp "$work/expected" "$work/output" || { diff "$work/expected" "$work/output" || true; fail "output"; }
+  [ $status -eq 0 ] || fail "exit status $status, expected 0 (input exhausted at the final key)"
 }
-[ "$page" = /usr/share/man/man1/distancia.1.gz ] || fail "man -w distancia gives $page"
-echo "$page"
+
+if [ "$emulated" = yes ]; then
+  echo "-- unpack"
+  root=$work/root
+  dpkg-deb --extract "$deb" "$root"
+  echo "-- run under the emulator on a redirected input"
+  # The command that runs the architecture's programs here, as the cross
+  # build's toolchain file gives it.
+  toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  cat >"$work/launcher.cmake" <<'EOF'
+include(${TOOLCHAIN})
+foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+  message(NOTICE "${word}")
+endforeach()
+EOF
+  mapfile -t launcher < <(cmake -DTOOLCHAIN="$toolchain" -P "$work/launcher.cmake" 2>&1)
+  echo "${launcher[*]}"
+  run_redirected "${launcher[@]}" "$root/usr/bin/distancia"
+  echo "-- manual page"
+  page=/usr/share/man/man1/distancia.1.gz
+  zcat "$root$page" | cmp - doc/distancia.1 || fail "$page is not doc/distancia.1 compressed"
+  echo "$page"
+else
+  echo "-- install"
+  root=
+  installed=yes
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+    { cat "$work/apt.log"; fail "apt-get install"; }
+  [ "$(command -v distancia)" = /usr/bin/distancia ] || fail "distancia on PATH is '$(command -v distancia)'"
+
+  echo "-- run from PATH on a redirected input"
+  run_redirected distancia
+
+  echo "-- manual page"
+  page=$(man -w distancia 2>&1) || {
+    grep -rs 'path-exclude.*/man' /etc/dpkg/dpkg.cfg.d/ && echo "(dpkg is set to leave manual pages out)"
+    fail "man -w distancia: $page"
+  }
+  [ "$page" = /usr/share/man/man1/distancia.1.gz ] || fail "man -w distancia gives $page"
+  echo "$page"
+fi
 
 echo "-- copyright file"
 # Debian's own parser of the machine-readable format, strict, and failing on
 # what it only warns about too (an unknown format, a URL it mends: a logged
 # or a Python warning); the notice and the permission text are those of
 # LICENSE.
-/usr/bin/python3 - /usr/share/doc/distancia/copyright LICENSE <<'EOF'
+/usr/bin/python3 - "$root/usr/share/doc/distancia/copyright" LICENSE <<'EOF'
 import logging
 import sys
 import warnings
@@ -213,6 +259,7 @@ if found != wanted:
 print("machine-readable, Expat, the text of LICENSE")
 EOF
 
+[ "$emulated" = no ] || exit 0
 echo "-- remove"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=600 distancia >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get purge"; }

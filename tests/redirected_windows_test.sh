@@ -20,14 +20,7 @@ dialogue() {
     "Ingrese las coordenadaS del punto q:" "La distancia entre los dos puntos es:   " "$1"
 }
 
-# run OUTPUT COMMAND...: runs COMMAND on the input file, with no terminal
-# of its own, into OUTPUT; sets `status`.
-run() {
-  local output=$1
-  shift
-  status=0
-  setsid -w "$@" <"$work/input" >"$output" 2>"$work/stderr" || status=$?
-}
+source "$(dirname "$0")/redirected_run.sh"
 
 failures=0
 fail() { echo "FAIL ($why): $*"; failures=$((failures + 1)); }

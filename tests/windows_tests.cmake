@@ -11,18 +11,11 @@ if(DISTANCIA_WINEPREFIX AND NOT EXISTS ${wineboot_log})
     OUTPUT_FILE ${wineboot_log} ERROR_FILE ${wineboot_log})
 endif()
 
-# The program as the host's compiler builds it from the same sources.
-include(ExternalProject)
-ExternalProject_Add(posix_distancia
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR}/posix
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DDISTANCIA_TESTS=OFF
-  INSTALL_COMMAND ""
-  BUILD_ALWAYS ON)
+include(native_program.cmake)
 
 add_test(NAME redirected_under_wine
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/redirected_windows_test.sh
-    $<TARGET_FILE:distancia> ${CMAKE_CURRENT_BINARY_DIR}/posix/distancia ${PROJECT_SOURCE_DIR}/fuzz/corpus
+    $<TARGET_FILE:distancia> ${native_program} ${PROJECT_SOURCE_DIR}/fuzz/corpus
     ${CMAKE_CROSSCOMPILING_EMULATOR})
 add_test(NAME needs_only_system_dlls
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_dlls_test.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:distancia>)

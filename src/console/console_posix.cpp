@@ -39,9 +39,10 @@
 //     core dump (SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS,
 //     SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
 //     SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
-//     SIGSYS, SIGRTMIN to SIGRTMAX): the handler restores the settings,
-//     then the process ends by that same signal with its default action,
-//     so the exit status and any core dump are what they would have been;
+//     SIGSYS, SIGEMT on MIPS, SIGRTMIN to SIGRTMAX): the handler restores
+//     the settings, then the process ends by that same signal with its
+//     default action, so the exit status and any core dump are what they
+//     would have been;
 //   - SIGTSTP: the handler restores the settings and the process stops by
 //     SIGTSTP.  When it is continued, or when the kernel throws the stop
 //     away (it does for a program that leads its own session), the handler
@@ -231,6 +232,9 @@ private:
 #ifdef SIGSTKFLT
             SIGSTKFLT,
 #endif
+#ifdef SIGEMT
+            SIGEMT,
+#endif
 #ifdef SIGIO
             SIGIO,
 #endif
@@ -310,7 +314,13 @@ private:
 
     // The one guard the handlers restore: they can reach it no other way.
     static inline std::atomic<const raw_mode*> active_{nullptr};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-    static_assert(std::atomic<const raw_mode*>::is_always_lock_free);
+    // Handlers read it, so it must not be built on a lock: one could find the
+    // lock held by the code it interrupted.  0 would mean a lock.  On ARMv5
+    // (armel) the processor has no atomic instructions and GCC goes through
+    // the kernel's helpers (__kuser_cmpxchg, __kuser_memory_barrier), which are
+    // lock-free but which the compiler does not count as always so: 1 there,
+    // 2 everywhere else.
+    static_assert(ATOMIC_POINTER_LOCK_FREE >= 1);
 
     int fd_;
     termios saved_{};
