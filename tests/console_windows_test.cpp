@@ -497,10 +497,25 @@ bool screen_shows(const screen_buffer& screen, const std::wstring& text) {
     return false;
 }
 
+// Wine's console keeps serving a read that a program ended during: it
+// takes the next event typed.  One event no program sees as a key (a
+// focus event) is put there for it, and taken, before the next program
+// starts.
+void feed_a_dead_read() {
+    type({event_of_type(FOCUS_EVENT)});
+    for (int i = 0; i < 100 && queued_events() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    FlushConsoleInputBuffer(console_input());
+}
+
+// How the program is made to end.
+enum class way_out { key,
+                     ctrl_c_in_an_answer,
+                     control_event_in_the_wait };
+
 // Runs the program on the console `screen` shows, with the console's input
-// mode `found_input` as the program finds it, and answers 1, 2, 4 and 6,
-// or 1 and Ctrl-C when `ctrl_c`; then checks what it shows and how it ends.
-void answer(const screen_buffer& screen, bool ctrl_c, DWORD found_input) {
+// mode `found_input` as the program finds it, answers 1, 2, 4 and 6 (or 1
+// and Ctrl-C), and ends it `how`; checks what it shows and how it ends.
+void answer(const screen_buffer& screen, way_out how, DWORD found_input) {
     static const std::vector<std::wstring> dialogue = {
         L".DISTANCIA ENTRE DOS PUNTOS.",
         L"",
@@ -521,7 +536,7 @@ void answer(const screen_buffer& screen, bool ctrl_c, DWORD found_input) {
     ASSERT_TRUE(screen_shows(screen, L"Px"));
     type(line("1"));
     ASSERT_TRUE(screen_shows(screen, L"Py")) << "the first answer taken alone";
-    if (ctrl_c) {
+    if (how == way_out::ctrl_c_in_an_answer) {
         type({down('C', 3, LEFT_CTRL_PRESSED)});
         EXPECT_TRUE(program.ends_within(5)) << "Ctrl-C in an answer ends the program";
         return;
@@ -533,6 +548,11 @@ void answer(const screen_buffer& screen, bool ctrl_c, DWORD found_input) {
     const DWORD key_mode = found_input & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                                                              ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
     EXPECT_EQ(wait_for_input_mode(key_mode), key_mode) << "single-key mode for the wait";
+    if (how == way_out::control_event_in_the_wait) {
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        EXPECT_TRUE(program.ends_within(5)) << "the event's default handling ends the program";
+        return;
+    }
     std::vector<std::wstring> rows = screen.window_rows();
     rows.resize(std::max(rows.size(), dialogue.size()));
     for (std::size_t r = 0; r < rows.size(); ++r)
@@ -551,17 +571,18 @@ TEST_F(ConsoleTest, TheProgramOnAConsoleAsAnotherProgramLeftIt) {
         DWORD input_off;    // of the console's input mode as the test finds it
         DWORD output_off;   // of the screen buffer's
         SHORT window_left;  // in a 200-column buffer; 0: the buffer as found
-        bool ctrl_c;        // typed in the second answer; last, since under
-                            // Wine the next program's first line then goes
-                            // to the dead program's read
+        way_out how;
         const char* why;
     };
     const Case cases[] = {
-        {line_and_echo, 0, 0, false, "without line input, the answers would run together unechoed"},
-        {ENABLE_PROCESSED_INPUT, 0, 0, false, "without processed input: the answers as ever"},
-        {0, ENABLE_PROCESSED_OUTPUT, 0, false, "without processed output, CR LF would show as glyphs"},
-        {0, 0, 50, false, "the window scrolled sideways: the dialogue from column 0, no old text"},
-        {ENABLE_PROCESSED_INPUT, 0, 0, true, "without processed input, Ctrl-C would be the byte 3 in the answer"},
+        {line_and_echo, 0, 0, way_out::key, "without line input, the answers would run together unechoed"},
+        {ENABLE_PROCESSED_INPUT, 0, 0, way_out::key, "without processed input: the answers as ever"},
+        {0, ENABLE_PROCESSED_OUTPUT, 0, way_out::key, "without processed output, CR LF would show as glyphs"},
+        {0, 0, 50, way_out::key, "the window scrolled sideways: the dialogue from column 0, no old text"},
+        {line_and_echo, 0, 0, way_out::control_event_in_the_wait,
+         "a control event in the wait: the wait's mode and the answers' put back, innermost first"},
+        {ENABLE_PROCESSED_INPUT, 0, 0, way_out::ctrl_c_in_an_answer,
+         "without processed input, Ctrl-C would be the byte 3 in the answer"},
     };
     const DWORD test_mode = input_mode();
     for (const Case& c : cases) {
@@ -574,10 +595,11 @@ TEST_F(ConsoleTest, TheProgramOnAConsoleAsAnotherProgramLeftIt) {
         const DWORD found_output = screen.mode() & ~c.output_off;
         ASSERT_TRUE(SetConsoleMode(console_input(), found_input));
         ASSERT_TRUE(SetConsoleMode(screen.handle(), found_output));
-        answer(screen, c.ctrl_c, found_input);
+        answer(screen, c.how, found_input);
         EXPECT_EQ(input_mode(), found_input) << "the input mode as found";
         EXPECT_EQ(screen.mode(), found_output) << "the output mode as found";
         SetConsoleMode(console_input(), test_mode);
+        if (c.how != way_out::key) feed_a_dead_read();
     }
 }
 
