@@ -127,12 +127,12 @@ void write_fully(HANDLE handle, std::string_view text) {
     }
 }
 
-// Who changes a console mode, outermost first: the run-long standard
-// streams, then the wait for a key, which starts from the mode that
-// standard input has set.
-enum class mode_owner { output,
-                        input,
-                        wait };
+// Who changes a console mode, outermost first.
+enum class mode_owner {
+    output,  // standard_output, for the run
+    input,   // standard_input, for the run
+    wait,    // getch's wait, from the mode that standard_input has set
+};
 
 // The modes found, one entry per owner, kept for the control handler,
 // which runs on a thread that the system starts for the event: the lock
