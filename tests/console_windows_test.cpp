@@ -378,21 +378,26 @@ public:
         GetConsoleMode(handle_, &mode);
         return mode;
     }
-    // A buffer `width` columns wide with the window, as wide as before,
-    // scrolled to column `left`, and `text` in every cell of the rows the
-    // window shows.
-    void widen_and_fill(SHORT width, SHORT left, wchar_t text) {
+    // A buffer `width` columns wide with the window, as wide as before or
+    // as the buffer, scrolled to column `left`, and `text` in every cell of
+    // the rows the window shows.
+    void resize_and_fill(SHORT width, SHORT left, wchar_t text) {
         const CONSOLE_SCREEN_BUFFER_INFO before = info();
+        const SHORT top = before.srWindow.Top, bottom = before.srWindow.Bottom;
+        const auto window_width =
+            static_cast<SHORT>(std::min<int>(width, before.srWindow.Right - before.srWindow.Left + 1));
+        // The window must fit in the buffer at every step.
+        const SMALL_RECT narrowed{0, top, static_cast<SHORT>(window_width - 1), bottom};
+        ASSERT_TRUE(SetConsoleWindowInfo(handle_, TRUE, &narrowed));
         ASSERT_TRUE(SetConsoleScreenBufferSize(handle_, COORD{width, before.dwSize.Y}));
-        const SMALL_RECT window{left, before.srWindow.Top,
-                                static_cast<SHORT>(left + before.srWindow.Right - before.srWindow.Left),
-                                before.srWindow.Bottom};
+        const SMALL_RECT window{left, top, static_cast<SHORT>(left + window_width - 1), bottom};
         ASSERT_TRUE(SetConsoleWindowInfo(handle_, TRUE, &window));
         ASSERT_EQ(info().srWindow.Left, left) << "the console scrolls its window sideways";
         DWORD n;
-        const auto rows = static_cast<DWORD>(window.Bottom - window.Top + 1);
-        FillConsoleOutputCharacterW(handle_, text, static_cast<DWORD>(width) * rows, COORD{0, window.Top}, &n);
+        const auto rows = static_cast<DWORD>(bottom - top + 1);
+        FillConsoleOutputCharacterW(handle_, text, static_cast<DWORD>(width) * rows, COORD{0, top}, &n);
     }
+
     // The rows of the window, top to bottom, each across the buffer's full
     // width, trailing blanks dropped.
     std::vector<std::wstring> window_rows() const {
@@ -420,7 +425,7 @@ private:
 
 TEST_F(ConsoleTest, ClrscrClearsFromTheBuffersFirstColumnWhenTheWindowIsScrolledSideways) {
     screen_buffer screen;
-    screen.widen_and_fill(200, 50, L'#');
+    screen.resize_and_fill(200, 50, L'#');
     const SHORT top = screen.info().srWindow.Top;
     clrscr();
     const CONSOLE_SCREEN_BUFFER_INFO info = screen.info();
@@ -429,6 +434,16 @@ TEST_F(ConsoleTest, ClrscrClearsFromTheBuffersFirstColumnWhenTheWindowIsScrolled
     EXPECT_EQ(info.dwCursorPosition.Y, top);
     const std::vector<std::wstring> rows = screen.window_rows();
     for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(rows[r], L"") << "row " << r;
+}
+
+// Wine's console keeps serving a read that a program ended during: it
+// takes the next event typed.  One event no program sees as a key (a
+// focus event) is put there for it, and taken, before the next program
+// starts.
+void feed_a_dead_read() {
+    type({event_of_type(FOCUS_EVENT)});
+    for (int i = 0; i < 100 && queued_events() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    FlushConsoleInputBuffer(console_input());
 }
 
 // The program itself (DISTANCIA_PROGRAM, a path of the build host: Wine
@@ -454,12 +469,14 @@ public:
                                   &process_) != 0;
     }
     ~running_program() {
-        if (started_ && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(process_.hProcess, 1);
         if (started_) {
+            // A test that failed left it running.
+            const bool running = WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+            if (running) TerminateProcess(process_.hProcess, 1);
             WaitForSingleObject(process_.hProcess, INFINITE);
             CloseHandle(process_.hProcess);
             CloseHandle(process_.hThread);
+            if (running) feed_a_dead_read();
         }
         CloseHandle(input_);
         CloseHandle(output_);
@@ -495,16 +512,6 @@ bool screen_shows(const screen_buffer& screen, const std::wstring& text) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
-}
-
-// Wine's console keeps serving a read that a program ended during: it
-// takes the next event typed.  One event no program sees as a key (a
-// focus event) is put there for it, and taken, before the next program
-// starts.
-void feed_a_dead_read() {
-    type({event_of_type(FOCUS_EVENT)});
-    for (int i = 0; i < 100 && queued_events() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    FlushConsoleInputBuffer(console_input());
 }
 
 // How the program is made to end.
@@ -553,10 +560,20 @@ void answer(const screen_buffer& screen, way_out how, DWORD found_input) {
         EXPECT_TRUE(program.ends_within(5)) << "the event's default handling ends the program";
         return;
     }
+    // Each line of the dialogue in rows of the buffer's width.
+    const auto width = static_cast<std::size_t>(screen.info().dwSize.X);
+    std::vector<std::wstring> expected;
+    for (const std::wstring& text : dialogue) {
+        for (std::size_t at = 0; at == 0 || at < text.size(); at += width) {
+            std::wstring row = text.substr(at, width);
+            row.erase(row.find_last_not_of(L' ') + 1);
+            expected.push_back(row);
+        }
+    }
     std::vector<std::wstring> rows = screen.window_rows();
-    rows.resize(std::max(rows.size(), dialogue.size()));
+    rows.resize(std::max(rows.size(), expected.size()));
     for (std::size_t r = 0; r < rows.size(); ++r)
-        EXPECT_EQ(rows[r], r < dialogue.size() ? dialogue[r] : L"") << "row " << r;
+        EXPECT_EQ(rows[r], r < expected.size() ? expected[r] : L"") << "row " << r;
     type({down('X', L'x')});
     ASSERT_TRUE(program.ends_within(5));
     EXPECT_EQ(program.exit_status(), static_cast<DWORD>('x'));
@@ -568,20 +585,23 @@ void answer(const screen_buffer& screen, way_out how, DWORD found_input) {
 TEST_F(ConsoleTest, TheProgramOnAConsoleAsAnotherProgramLeftIt) {
     constexpr DWORD line_and_echo = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
     struct Case {
-        DWORD input_off;    // of the console's input mode as the test finds it
-        DWORD output_off;   // of the screen buffer's
-        SHORT window_left;  // in a 200-column buffer; 0: the buffer as found
+        DWORD input_off;   // of the console's input mode as the test finds it
+        DWORD output_off;  // of the screen buffer's
+        SHORT width;       // of the buffer; 0: as found
+        SHORT window_left;
         way_out how;
         const char* why;
     };
     const Case cases[] = {
-        {line_and_echo, 0, 0, way_out::key, "without line input, the answers would run together unechoed"},
-        {ENABLE_PROCESSED_INPUT, 0, 0, way_out::key, "without processed input: the answers as ever"},
-        {0, ENABLE_PROCESSED_OUTPUT, 0, way_out::key, "without processed output, CR LF would show as glyphs"},
-        {0, 0, 50, way_out::key, "the window scrolled sideways: the dialogue from column 0, no old text"},
-        {line_and_echo, 0, 0, way_out::control_event_in_the_wait,
+        {line_and_echo, 0, 0, 0, way_out::key, "without line input, the answers would run together unechoed"},
+        {ENABLE_PROCESSED_INPUT, 0, 0, 0, way_out::key, "without processed input: the answers as ever"},
+        {0, ENABLE_PROCESSED_OUTPUT, 0, 0, way_out::key, "without processed output, CR LF would show as glyphs"},
+        {0, ENABLE_WRAP_AT_EOL_OUTPUT, 40, 0, way_out::key,
+         "without wrap at the end of line, the result line would be cut in a 40-column buffer"},
+        {0, 0, 200, 50, way_out::key, "the window scrolled sideways: the dialogue from column 0, no old text"},
+        {line_and_echo, 0, 0, 0, way_out::control_event_in_the_wait,
          "a control event in the wait: the wait's mode and the answers' put back, innermost first"},
-        {ENABLE_PROCESSED_INPUT, 0, 0, way_out::ctrl_c_in_an_answer,
+        {ENABLE_PROCESSED_INPUT, 0, 0, 0, way_out::ctrl_c_in_an_answer,
          "without processed input, Ctrl-C would be the byte 3 in the answer"},
     };
     const DWORD test_mode = input_mode();
@@ -589,8 +609,7 @@ TEST_F(ConsoleTest, TheProgramOnAConsoleAsAnotherProgramLeftIt) {
         SCOPED_TRACE(c.why);
         FlushConsoleInputBuffer(console_input());
         screen_buffer screen;
-        if (c.window_left != 0) screen.widen_and_fill(200, c.window_left, L'#');
-        else screen.widen_and_fill(screen.info().dwSize.X, 0, L'#');
+        screen.resize_and_fill(c.width != 0 ? c.width : screen.info().dwSize.X, c.window_left, L'#');
         const DWORD found_input = test_mode & ~c.input_off;
         const DWORD found_output = screen.mode() & ~c.output_off;
         ASSERT_TRUE(SetConsoleMode(console_input(), found_input));
