@@ -163,6 +163,7 @@ TEST_F(ConsoleTest, KeyEventsAndTheirCodes) {
         {vt("\x1b[15~"), {0}, 0, "F5 so: a sequence with parameters, consumed whole"},
         {with(vt("\x1b[I\x1b[M !!"), down('Q', L'q')), {'q'}, 0, "a focus and an X10 mouse report so are no key: the next key is"},
         {vt("\x1b[Ax"), {0}, 2, "the key typed after a sequence stays queued"},
+        {with(with(vt("\x1b["), down(0, 0x130)), down('A', L'A')), {0}, 1, "a character from 0x80 up ends a sequence: U+0130, whose low byte is a digit, continues none, and the A after it stays"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
