@@ -25,7 +25,6 @@
 //   INLCR       Ctrl-J arrives as 10, not translated to 13
 //   ISTRIP      bytes keep their eighth bit
 //   PARMRK      the byte 0xff arrives alone, not doubled
-//   IUCLC       capitals arrive as capitals (Linux)
 // with VMIN 1 and VTIME 0: a read returns as soon as one byte is there.
 // The settings change with TCSANOW, so keys typed ahead stay queued;
 // the descriptor's own flags (O_NONBLOCK) are left as they are found.
@@ -90,14 +89,6 @@ namespace distancia {
 
 namespace {
 
-// Linux maps capitals to small letters on input under IUCLC, a flag that
-// POSIX no longer has.
-#ifdef IUCLC
-constexpr tcflag_t lower_case_input = IUCLC;
-#else
-constexpr tcflag_t lower_case_input = 0;
-#endif
-
 // Waits until fd is ready for `events` (or has failed), through
 // interruptions by signals.
 void wait_until_ready(int fd, short events) {
@@ -107,6 +98,15 @@ void wait_until_ready(int fd, short events) {
 }
 
 bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// How many bytes a terminal's read would find at once (FIONREAD): without
+// line input, all that has arrived; in line input, what complete lines
+// hold.  0 on an error.
+int bytes_waiting(int fd) {
+    int n = 0;
+    // ioctl(2) is variadic for its one argument, a pointer here.
+    return ioctl(fd, FIONREAD, &n) == 0 ? n : 0;  // NOLINT(cppcoreguidelines-pro-type-vararg)
+}
 
 // Reads at most `capacity` bytes of fd, waiting for at least one: retried
 // when a signal interrupts, and waited for with poll when fd is
@@ -147,7 +147,7 @@ public:
         if (tcgetattr(fd_, &saved_) != 0) return;
         raw_ = saved_;
         raw_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-        raw_.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | IGNCR | INLCR | ISTRIP | PARMRK | lower_case_input);
+        raw_.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | IGNCR | INLCR | ISTRIP | PARMRK);
         raw_.c_cc[VMIN] = 1;
         raw_.c_cc[VTIME] = 0;
         sigset_t deferred;
@@ -348,27 +348,34 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
     }
     // Without line input the terminal's MIN and TIME decide what a read
     // waits for: nothing at all (MIN 0), or more bytes than one answer has
-    // (MIN 5).  So wait here for the first byte, then take no more than
-    // are there, which no MIN can hold back.
+    // (MIN 5), and with TIME 0 poll too waits for MIN bytes.  But a read
+    // of one byte never waits for more than one, and with MIN 0 poll waits
+    // for the first.  So: the first byte alone, then no more than are
+    // there (FIONREAD), which no MIN can hold back.
+    const bool read_waits = settings.c_cc[VMIN] > 0;
+    // On a descriptor left non-blocking no read waits; and with TIME 0,
+    // poll reports input only once MIN bytes are there: above 1, look
+    // again every few milliseconds instead.
+    const int nonblocking_poll_ms = settings.c_cc[VMIN] > 1 && settings.c_cc[VTIME] == 0 ? 10 : -1;
     for (;;) {
         pollfd ready{input, POLLIN, 0};
-        if (poll(&ready, 1, -1) < 0) {
-            if (errno == EINTR) continue;
-            return 0;
-        }
-        int available = 0;
-        if (ioctl(input, FIONREAD, &available) != 0) return 0;
-        if (available <= 0) {
-            // Readable with nothing to read: the terminal hung up.
-            if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return 0;
+        if (!read_waits && poll(&ready, 1, -1) < 0 && errno != EINTR) return 0;
+        const ssize_t n = ::read(input, buffer, 1);
+        if (n == 1) break;
+        if (n < 0 && would_block(errno)) {
+            pollfd again{input, POLLIN, 0};
+            (void)poll(&again, 1, nonblocking_poll_ms);
             continue;
         }
-        const ssize_t n = ::read(input, buffer, std::min(capacity, static_cast<std::size_t>(available)));
-        if (n > 0) return static_cast<std::size_t>(n);
-        // 0 without line input is "nothing yet" (another reader was
-        // quicker), never the end: the end is a hang-up, seen above.
-        if (n < 0 && errno != EINTR && !would_block(errno)) return 0;
+        // An error ends the input, and so does a hang-up; any other 0 is
+        // "nothing yet", not the end.
+        const bool hung_up = n == 0 && (read_waits || (ready.revents & POLLHUP) != 0);
+        if ((n < 0 && errno != EINTR) || hung_up) return 0;
     }
+    const int available = bytes_waiting(input);
+    if (capacity == 1 || available <= 0) return 1;
+    const ssize_t more = ::read(input, buffer + 1, std::min(capacity - 1, static_cast<std::size_t>(available)));
+    return 1 + static_cast<std::size_t>(std::max<ssize_t>(more, 0));
 }
 
 standard_output::standard_output() = default;
@@ -416,10 +423,14 @@ void skip_rest_of_typed_line() {
     std::array<char, 4096> rest{};
     const std::size_t request = line_input ? rest.size() : 1;
     for (;;) {
-        pollfd ready{input, POLLIN, 0};
-        const int n = poll(&ready, 1, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (line_input) {
+            pollfd ready{input, POLLIN, 0};
+            const int n = poll(&ready, 1, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+        } else if (bytes_waiting(input) <= 0) {
+            return;  // (poll here would wait for MIN bytes when TIME is 0)
+        }
         const ssize_t got = ::read(input, rest.data(), request);
         if (got < 0 && (errno == EINTR || would_block(errno))) continue;
         if (got <= 0 || rest[static_cast<std::size_t>(got) - 1] == '\n') return;
