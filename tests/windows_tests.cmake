@@ -28,6 +28,9 @@ add_test(NAME screen_at_a_console
 add_executable(console_windows_test console_windows_test.cpp)
 target_link_libraries(console_windows_test PRIVATE distancia_console GTest::gtest_main)
 distancia_strict_warnings(console_windows_test)
+# It also starts the program itself on its console.
+target_compile_definitions(console_windows_test PRIVATE DISTANCIA_PROGRAM="$<TARGET_FILE:distancia>")
+add_dependencies(console_windows_test distancia)
 add_test(NAME console_services_at_a_console
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/at_a_console.sh ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:console_windows_test>)
 set_tests_properties(screen_at_a_console console_services_at_a_console PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

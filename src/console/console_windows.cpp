@@ -6,48 +6,87 @@
 //
 // Console calls of clrscr, on the console's own screen buffer (CONOUT$,
 // there also when standard output is redirected), never on standard output:
-//   GetConsoleScreenBufferInfo    the visible window and the cursor
+//   GetConsoleScreenBufferInfo    the buffer's size, the visible window and
+//                                 the cursor
 //   ReadConsoleOutputAttribute    the attributes of the cell under the cursor
-//   FillConsoleOutputCharacterW   a blank in every cell of the window
+//   FillConsoleOutputCharacterW   a blank in every cell of the window's rows,
+//                                 across the buffer's full width
 //   FillConsoleOutputAttribute    those attributes' colours in the same cells
-//   SetConsoleCursorPosition      the cursor to the window's top-left
+//   SetConsoleWindowInfo          the window to the buffer's left edge, where
+//                                 each line end brings the text back
+//   SetConsoleCursorPosition      the cursor to column 0 of the window's top
 //
-// Input modes that getch turns off while it waits (SetConsoleMode):
-//   ENABLE_PROCESSED_INPUT         Ctrl-C arrives as the key 3 instead of
-//                                  a control event that ends the process
-//   ENABLE_VIRTUAL_TERMINAL_INPUT  keys arrive as key events, not as
-//                                  escape sequences
-// The wait reads key events (ReadConsoleInputW), which line input and echo
-// never touch, so those stay as they are, and keys typed ahead stay queued.
-// The mode is restored on every way out that a program can catch: the
-// guard's end, and a control event during the wait (Ctrl-Break, the
-// console's close, logoff, shutdown), on which the handler restores the
-// mode and then passes the event on, so that its default handling still
-// ends the process.  TerminateProcess cannot be caught, nor, under Wine,
-// a signal sent to the process (SIGTERM, SIGHUP, SIGQUIT).
+// Console modes (GetConsoleMode, SetConsoleMode), each changed only on a
+// handle that is a console and only where found otherwise:
+//   for the whole run (standard_input, standard_output), turned on:
+//     ENABLE_LINE_INPUT, ENABLE_ECHO_INPUT   the answers are typed lines,
+//                                            edited and echoed by the console
+//     ENABLE_PROCESSED_INPUT                 Ctrl-C ends the program while
+//                                            an answer is typed
+//     ENABLE_PROCESSED_OUTPUT                "\r\n" ends a line instead of
+//                                            showing as two glyphs
+//     ENABLE_WRAP_AT_EOL_OUTPUT              a long line goes on in the next
+//                                            row
+//   for getch's wait, turned off:
+//     ENABLE_LINE_INPUT, ENABLE_ECHO_INPUT   the console's line editing takes
+//                                            Ctrl-S and Pause for itself (to
+//                                            pause output): off, they are keys
+//     ENABLE_PROCESSED_INPUT                 Ctrl-C arrives as the key 3
+//                                            instead of a control event that
+//                                            ends the process
+//     ENABLE_VIRTUAL_TERMINAL_INPUT          keys typed from now on arrive as
+//                                            key events, not as sequences
+//   The rest of each mode stays as found.  Every change goes through one
+//   table of the modes found, one entry per owner (standard output,
+//   standard input, the wait), and each owner puts its mode back as it
+//   ends.  The ways out, all with the modes found put back:
+//     the end of the wait, then of the run       each owner, innermost first
+//     a control event (Ctrl-C with processed    the control handler
+//     input on, Ctrl-Break, the console's        (SetConsoleCtrlHandler) puts
+//     close, logoff, shutdown)                   back every entry, innermost
+//                                                first, then passes the event
+//                                                on, so that its default
+//                                                handling still ends the
+//                                                process
+//   TerminateProcess cannot be caught, nor, under Wine, a signal sent to the
+//   process (SIGTERM, SIGHUP, SIGQUIT).
 //
-// Key events (KEY_EVENT_RECORD) and what getch makes of them:
+// Key events (ReadConsoleInputW; PeekConsoleInputW and WaitForSingleObject
+// on the input handle where a key's parts may still be coming) and what
+// getch makes of them:
 //   key-up events; Shift, Ctrl, Alt, the Windows keys and the lock keys
 //     alone; mouse, focus, menu and resize events      no key: wait on
-//   a dead key: no character, on a key that the
-//     layout marks dead (not with Alt alone)           no key: what it
+//   a dead key: no character, and ToUnicodeEx, with
+//     the key's Shift, Ctrl and Alt (AltGr), finds it
+//     dead in the thread's layout (GetKeyboardLayout);
+//     not with Alt alone                               no key: what it
 //                                                      composes comes
 //                                                      with the next key
 //   a character (UnicodeChar) below 256                its code
-//   a character from 256 up; a surrogate pair          0, the pair whole
-//   Escape (some consoles give it UnicodeChar 0)       27
+//   a character from 256 up                            0
+//   a high surrogate                                   0, with its low half,
+//                                                      waited for up to
+//                                                      low_half_wait_ms
+//   Escape (some consoles give it UnicodeChar 0)       the characters of the
+//     or the character ESC, without Alt                key-downs that follow
+//                                                      decoded as key_decoder.h
+//                                                      lists: 27 alone, 0 for
+//                                                      a key's sequence (VT
+//                                                      input was on when it
+//                                                      was typed), no key for
+//                                                      a report
 //   any other key without a character (arrows, function keys,
 //     Home, End, Insert, Delete, ...)                  0
 //   Alt with a key, also with Ctrl                     0
 //   except Alt with Ctrl (AltGr) typing a printable
 //     character (no control code, no DEL)              that character
 #include "console/console.h"
+#include "console/key_decoder.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 
 namespace distancia {
 
@@ -88,44 +127,77 @@ void write_fully(HANDLE handle, std::string_view text) {
     }
 }
 
-// Sets the console's input mode for the wait for a key for the guard's
-// lifetime and restores it on every way out (see the top of this file).
-// One guard at a time.
+// Who changes a console mode, outermost first.
+enum class mode_owner {
+    output,  // standard_output, for the run
+    input,   // standard_input, for the run
+    wait,    // getch's wait, from the mode that standard_input has set
+};
+
+// The modes found, one entry per owner, kept for the control handler,
+// which runs on a thread that the system starts for the event: the lock
+// keeps it from putting an entry back while its owner changes it.
+struct found_mode {
+    HANDLE console = nullptr;  // none while its owner holds no change
+    DWORD mode = 0;
+};
+SRWLOCK found_modes_lock = SRWLOCK_INIT;
+std::array<found_mode, 3> found_modes;
+
+found_mode& entry(mode_owner owner) { return found_modes[static_cast<std::size_t>(owner)]; }
+
+// Puts every mode found back, innermost first, and passes the event on to
+// the next handler, by default the process's end.  The entries stay, so
+// that the owners, should the program go on, put them back once more.
+BOOL WINAPI on_control_event(DWORD) {
+    AcquireSRWLockExclusive(&found_modes_lock);
+    for (auto it = found_modes.rbegin(); it != found_modes.rend(); ++it)
+        if (it->console != nullptr) SetConsoleMode(it->console, it->mode);
+    ReleaseSRWLockExclusive(&found_modes_lock);
+    return FALSE;
+}
+
+// For `owner`: turns the bits `on` on and `off` off in the mode of
+// `console`, when it is a console and its mode differs from that, until
+// put_back_mode(owner).  One change per owner at a time.
+void change_mode(mode_owner owner, HANDLE console, DWORD on, DWORD off) {
+    DWORD found;
+    if (GetConsoleMode(console, &found) == 0) return;
+    const DWORD wanted = (found | on) & ~off;
+    if (wanted == found) return;
+    // The handler is there before the mode changes and stays until it is
+    // put back: one registration per change, each undone by its own.
+    if (SetConsoleCtrlHandler(on_control_event, TRUE) == 0) return;
+    AcquireSRWLockExclusive(&found_modes_lock);
+    const bool changed = SetConsoleMode(console, wanted) != 0;
+    if (changed) entry(owner) = {console, found};
+    ReleaseSRWLockExclusive(&found_modes_lock);
+    if (!changed) SetConsoleCtrlHandler(on_control_event, FALSE);
+}
+
+// Puts back the mode that change_mode found for `owner`, if it changed one.
+void put_back_mode(mode_owner owner) {
+    AcquireSRWLockExclusive(&found_modes_lock);
+    found_mode& found = entry(owner);
+    const bool held = found.console != nullptr;
+    if (held) SetConsoleMode(found.console, found.mode);
+    found = {};
+    ReleaseSRWLockExclusive(&found_modes_lock);
+    if (held) SetConsoleCtrlHandler(on_control_event, FALSE);
+}
+
+constexpr DWORD line_input = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+
+// Single-key mode for getch's wait, for the guard's lifetime.
 class key_mode {
 public:
     explicit key_mode(HANDLE input) {
-        DWORD mode;
-        if (GetConsoleMode(input, &mode) == 0) return;
-        // Set before the handler can run, and left as they are afterwards,
-        // so a handler still running as the guard ends reads valid values.
-        input_ = input;
-        saved_ = mode;
-        engaged_ = SetConsoleCtrlHandler(on_control_event, TRUE) != 0;
-        if (!engaged_) return;
-        SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT));
+        change_mode(mode_owner::wait, input, 0,
+                    line_input | ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
     }
-
-    // The handler only ever restores the saved mode, so whatever it
-    // overlaps with here, the mode ends up restored.
-    ~key_mode() {
-        if (!engaged_) return;
-        SetConsoleMode(input_.load(), saved_.load());
-        SetConsoleCtrlHandler(on_control_event, FALSE);
-    }
-
+    ~key_mode() { put_back_mode(mode_owner::wait); }
     key_mode(const key_mode&) = delete;
     key_mode& operator=(const key_mode&) = delete;
-
-private:
-    // Runs on a thread that the system starts for the event.
-    static BOOL WINAPI on_control_event(DWORD) {
-        SetConsoleMode(input_.load(), saved_.load());
-        return FALSE;  // on to the next handler, by default the process's end
-    }
-
-    static inline std::atomic<HANDLE> input_{nullptr};
-    static inline std::atomic<DWORD> saved_{0};
-    bool engaged_ = false;
 };
 
 bool is_modifier(WORD virtual_key) {
@@ -153,22 +225,89 @@ bool is_modifier(WORD virtual_key) {
 bool is_high_surrogate(wchar_t c) { return c >= 0xd800 && c <= 0xdbff; }
 bool is_low_surrogate(wchar_t c) { return c >= 0xdc00 && c <= 0xdfff; }
 
-// After the key-down of a high surrogate: takes the events up to and
-// including the key-down of its low surrogate, as far as they are queued,
-// skipping key-ups.  Anything else stays for later.
-void consume_low_surrogate(HANDLE input) {
+// A time of GetTickCount64 that never comes.
+constexpr ULONGLONG no_deadline = ~0ull;
+
+// Waits until an event is queued, until `deadline` at the latest, and
+// copies the first into `record` without taking it.  False when none came
+// in time, or the console has gone.
+bool peek_by(HANDLE input, ULONGLONG deadline, INPUT_RECORD& record) {
     for (;;) {
-        INPUT_RECORD record;
         DWORD n = 0;
-        if (PeekConsoleInputW(input, &record, 1, &n) == 0 || n == 0) return;
-        if (record.EventType != KEY_EVENT) return;
+        if (PeekConsoleInputW(input, &record, 1, &n) == 0) return false;
+        if (n == 1) return true;
+        DWORD wait = INFINITE;
+        if (deadline != no_deadline) {
+            const ULONGLONG now = GetTickCount64();
+            if (now >= deadline) return false;
+            wait = static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, INFINITE - 1));
+        }
+        if (WaitForSingleObject(input, wait) == WAIT_FAILED) return false;
+    }
+}
+
+void take_event(HANDLE input) {
+    INPUT_RECORD record;
+    DWORD n = 0;
+    ReadConsoleInputW(input, &record, 1, &n);
+}
+
+// The low half of a pair comes with its high half from one keystroke (an
+// input method, a paste), but may be delivered later.  Waiting a second
+// for it costs a typist nothing: a key has been pressed, and the wait ends
+// as soon as the low half is there; only a lone high half, which no
+// keyboard sends alone, ends the program a second later.
+constexpr ULONGLONG low_half_wait_ms = 1000;
+
+// After the key-down of a high surrogate: takes the events up to and
+// including the key-down of its low surrogate, skipping key-ups, waiting
+// for them up to low_half_wait_ms.  Any other event stays for later.
+void consume_low_surrogate(HANDLE input) {
+    const ULONGLONG deadline = GetTickCount64() + low_half_wait_ms;
+    INPUT_RECORD record;
+    while (peek_by(input, deadline, record) && record.EventType == KEY_EVENT) {
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        const bool low = is_low_surrogate(key.uChar.UnicodeChar);
-        if (key.bKeyDown && !low) return;
-        ReadConsoleInputW(input, &record, 1, &n);
+        if (key.bKeyDown && !is_low_surrogate(key.uChar.UnicodeChar)) return;
+        take_event(input);
         if (key.bKeyDown) return;
     }
 }
+
+// Takes the key-ups that are queued now, without waiting: those of the
+// last character of a sequence or a pair, which came with it.
+void take_queued_key_ups(HANDLE input) {
+    INPUT_RECORD record;
+    while (peek_by(input, 0, record) && record.EventType == KEY_EVENT && !record.Event.KeyEvent.bKeyDown)
+        take_event(input);
+}
+
+// What follows an Escape, for the key decoder: the characters of the
+// key-downs as they come, key-ups and other events skipped.  A key-down
+// without a character is a key of its own: it ends the form and stays
+// queued.  The decoder knows bytes, not UTF-16: a character from 0x80 up
+// is taken as 0xff, which continues no form and starts none, so it simply
+// ends the form.
+class following_characters final : public key_byte_source {
+public:
+    explicit following_characters(HANDLE input) : input_(input) {}
+
+    int next_byte(int timeout_ms) override {
+        const ULONGLONG deadline =
+            timeout_ms < 0 ? no_deadline : GetTickCount64() + static_cast<ULONGLONG>(timeout_ms);
+        INPUT_RECORD record;
+        while (peek_by(input_, deadline, record)) {
+            const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+            const bool key_down = record.EventType == KEY_EVENT && key.bKeyDown;
+            if (key_down && key.uChar.UnicodeChar == 0) return -1;
+            take_event(input_);
+            if (key_down) return key.uChar.UnicodeChar < 0x80 ? key.uChar.UnicodeChar : 0xff;
+        }
+        return -1;
+    }
+
+private:
+    HANDLE input_;
+};
 
 bool alt_pressed(const KEY_EVENT_RECORD& key) {
     return (key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
@@ -178,24 +317,46 @@ bool ctrl_pressed(const KEY_EVENT_RECORD& key) {
 }
 
 // A dead key's press carries no character; the console delivers the
-// character it composes with the next key as that key's.  The layout marks
-// a dead key with the top bit of its character.  With Alt alone the press
-// is an Alt combination like any other.
+// character it composes with the next key as that key's.  The layout
+// tells a dead key on every layer (Shift, AltGr) through ToUnicodeEx with
+// the key's modifiers, which returns -1 for it; keep_keyboard_state asks
+// it to leave the thread's keyboard state as it is (a console program's
+// thread translates no key of its own, so a system that ignores the flag
+// changes nothing that counts).  With Alt alone the press is an Alt
+// combination like any other.
 bool is_dead_key(const KEY_EVENT_RECORD& key) {
     if (key.uChar.UnicodeChar != 0 || (alt_pressed(key) && !ctrl_pressed(key))) return false;
-    return (MapVirtualKeyW(key.wVirtualKeyCode, MAPVK_VK_TO_CHAR) & 0x80000000u) != 0;
+    std::array<BYTE, 256> state{};
+    constexpr BYTE pressed = 0x80, toggled = 0x01;
+    if ((key.dwControlKeyState & SHIFT_PRESSED) != 0) state[VK_SHIFT] = pressed;
+    if (ctrl_pressed(key)) state[VK_CONTROL] = pressed;
+    if (alt_pressed(key)) state[VK_MENU] = pressed;
+    if ((key.dwControlKeyState & CAPSLOCK_ON) != 0) state[VK_CAPITAL] = toggled;
+    std::array<wchar_t, 8> typed{};
+    constexpr UINT keep_keyboard_state = 0x4;
+    return ToUnicodeEx(key.wVirtualKeyCode, key.wVirtualScanCode, state.data(), typed.data(),
+                       static_cast<int>(typed.size()), keep_keyboard_state, GetKeyboardLayout(0)) < 0;
 }
 
 // The code of a key-down event that is a key (no modifier alone, no dead
-// key).  AltGr comes as Ctrl and Alt pressed together, just like Ctrl+Alt:
-// what AltGr types is printable, while Ctrl+Alt+A brings the control code
-// 1, an Alt combination like Alt+A.
+// key), or no_key for a report that came as a sequence.  AltGr comes as
+// Ctrl and Alt pressed together, just like Ctrl+Alt: what AltGr types is
+// printable, while Ctrl+Alt+A brings the control code 1, an Alt
+// combination like Alt+A.
 int key_code(HANDLE input, const KEY_EVENT_RECORD& key) {
     const wchar_t c = key.uChar.UnicodeChar;
     const bool alt = alt_pressed(key);
-    if (c == 0) return key.wVirtualKeyCode == VK_ESCAPE && !alt ? 27 : 0;
+    const bool escape = c == 27 || (c == 0 && key.wVirtualKeyCode == VK_ESCAPE);
+    if (escape && !alt) {
+        following_characters rest(input);
+        const int code = decode_escape(rest);
+        take_queued_key_ups(input);
+        return code;
+    }
+    if (c == 0) return 0;
     if (is_high_surrogate(c)) {
         consume_low_surrogate(input);
+        take_queued_key_ups(input);
         return 0;
     }
     const bool types_printable = c >= 32 && c != 127;
@@ -204,7 +365,7 @@ int key_code(HANDLE input, const KEY_EVENT_RECORD& key) {
 }
 
 // One key from the console input.  0 when the console goes away.
-int read_key(HANDLE input) {
+int next_key(HANDLE input) {
     for (;;) {
         INPUT_RECORD record;
         DWORD n = 0;
@@ -212,7 +373,8 @@ int read_key(HANDLE input) {
         if (record.EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
         if (!key.bKeyDown || is_modifier(key.wVirtualKeyCode) || is_dead_key(key)) continue;
-        return key_code(input, key);
+        const int code = key_code(input, key);
+        if (code != no_key) return code;
     }
 }
 
@@ -223,11 +385,15 @@ constexpr WORD colours_only = 0x00ff;
 
 }  // namespace
 
-standard_input::standard_input() : terminal_(is_console(input_handle())) {}
-standard_input::~standard_input() = default;
+standard_input::standard_input() : terminal_(is_console(input_handle())) {
+    change_mode(mode_owner::input, input_handle(), line_input | ENABLE_PROCESSED_INPUT, 0);
+}
+standard_input::~standard_input() { put_back_mode(mode_owner::input); }
 
-standard_output::standard_output() = default;
-standard_output::~standard_output() = default;
+standard_output::standard_output() {
+    change_mode(mode_owner::output, output_handle(), ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT, 0);
+}
+standard_output::~standard_output() { put_back_mode(mode_owner::output); }
 
 std::size_t standard_input::read(char* buffer, std::size_t capacity) {
     return read_some(input_handle(), buffer, capacity);
@@ -263,13 +429,13 @@ void clrscr() {
         ReadConsoleOutputAttribute(screen, &attributes, 1, info.dwCursorPosition, &n);
         attributes &= colours_only;
         const SMALL_RECT window = info.srWindow;
-        const auto width = static_cast<DWORD>(window.Right - window.Left + 1);
-        for (SHORT row = window.Top; row <= window.Bottom; ++row) {
-            const COORD start{window.Left, row};
-            FillConsoleOutputCharacterW(screen, L' ', width, start, &n);
-            FillConsoleOutputAttribute(screen, attributes, width, start, &n);
-        }
-        SetConsoleCursorPosition(screen, COORD{window.Left, window.Top});
+        const auto cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(window.Bottom - window.Top + 1);
+        const COORD top_left{0, window.Top};
+        FillConsoleOutputCharacterW(screen, L' ', cells, top_left, &n);
+        FillConsoleOutputAttribute(screen, attributes, cells, top_left, &n);
+        const SMALL_RECT at_left_edge{0, window.Top, static_cast<SHORT>(window.Right - window.Left), window.Bottom};
+        SetConsoleWindowInfo(screen, TRUE, &at_left_edge);
+        SetConsoleCursorPosition(screen, top_left);
     }
     CloseHandle(screen);
 }
@@ -278,7 +444,7 @@ int getch() {
     const HANDLE input = input_handle();
     if (is_console(input)) {
         const key_mode mode(input);
-        return read_key(input);
+        return next_key(input);
     }
     char byte;
     return read_some(input, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : 0;
