@@ -258,13 +258,20 @@ struct start_options {
     bool nonblocking = false;
     // Standard output into a file; the terminal stays the controlling one.
     bool output_to_file = false;
-    // False: the terminal is without line input (stty -icanon) from the
-    // start, as another program may leave it.
-    bool line_input = true;
+    // The terminal's settings as another program may leave them (stty
+    // -icanon, igncr, ...), changed before the program starts.
+    void (*found)(termios&) = nullptr;
+    // False: the program leads a session of its own, the terminal on its
+    // standard streams but not its controlling terminal (no TIOCSCTTY), as
+    // under su or `setsid -w`.
+    bool controlling_terminal = true;
     const char* term = "xterm";
     // Further environment variables, name and value.
     std::vector<std::pair<const char*, const char*>> environment;
 };
+
+// Settings found at the start, as another program may leave them.
+void without_line_input(termios& t) { t.c_lflag &= ~static_cast<tcflag_t>(ICANON); }
 
 // A pseudo-terminal with the program on its slave side, as its controlling
 // terminal.  Unless the program is to lead the session itself, a small
@@ -280,9 +287,10 @@ public:
         winsize size{24, 80, 0, 0};
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty";
         tcgetattr(slave_, &initial_);
-        if (!options_.line_input) {
-            initial_.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        if (options_.found != nullptr) {
+            options_.found(initial_);
             tcsetattr(slave_, TCSANOW, &initial_);
+            tcgetattr(slave_, &initial_);
         }
         if (options_.output_to_file) {
             char path[] = "/tmp/distancia-out-XXXXXX";
@@ -297,8 +305,14 @@ public:
             setrlimit(RLIMIT_CORE, &no_core);
             close(master_);
             close(pid_pipe[0]);
-            login_tty(slave_);
-            if (options_.session_leader) {
+            if (options_.controlling_terminal) {
+                login_tty(slave_);
+            } else {
+                setsid();
+                for (int fd = 0; fd <= 2; ++fd) dup2(slave_, fd);
+                close(slave_);
+            }
+            if (options_.session_leader || !options_.controlling_terminal) {
                 const pid_t self = getpid();
                 if (write(pid_pipe[1], &self, sizeof self) != sizeof self) _exit(126);
                 close(pid_pipe[1]);
@@ -361,8 +375,9 @@ public:
 
     // Waits until the program has put the terminal in single-key mode.
     bool wait_for_key_mode() {
+        const auto single_key = static_cast<tcflag_t>(ICANON | ECHO);
         for (int i = 0; i < 500; ++i) {
-            if ((settings().c_lflag & ICANON) == 0) return true;
+            if ((settings().c_lflag & single_key) == 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
@@ -491,10 +506,24 @@ public:
         }
     }
 
+    // Once the first prompt is there: types each answer, 1, 2, 4 and 6,
+    // after checking that the program waits for it, and sees the next
+    // prompt (at last the result) come at once.
+    void answer_each_prompt_in_turn() {
+        for (const char* answer_and_next : {"1\r|Py   ", "2\r|Qx   ", "4\r|Qy   ", "6\r|5.00"}) {
+            const std::string step = answer_and_next;
+            SCOPED_TRACE(step);
+            EXPECT_TRUE(still_running_after(100)) << "waits for the answer";
+            type(step.substr(0, step.find('|')));
+            ASSERT_TRUE(expect(step.substr(step.find('|') + 1)));
+        }
+    }
+
     // Answers all four prompts and waits until the final key is awaited.
     void reach_final_wait() {
         ASSERT_TRUE(expect("Px   "));
-        type("1 2 4 6\r");
+        // Enter, unless the terminal throws it away: then a line feed.
+        type((initial_.c_iflag & IGNCR) != 0 ? "1 2 4 6\n" : "1 2 4 6\r");
         ASSERT_TRUE(expect(result_label + "5.00"));
         ASSERT_TRUE(wait_for_key_mode());
     }
@@ -623,6 +652,7 @@ TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
         int status;         // -1: the program waits for a new key, then 'n'
         bool line_input;
         const char* why;
+        bool min_5 = false;  // without line input: MIN 5, TIME 0
     };
     const Case cases[] = {
         {to_600 + "\r", -1, true, "600 characters: 88 blanks and the line end are left in the terminal"},
@@ -633,11 +663,19 @@ TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
         {to_600 + "\x04", -1, true, "a long line ended by Ctrl-D: no line feed to wait for"},
         {to_600 + "\x04" + "k\r", 'k', true, "the line ended by Ctrl-D, then a whole line typed after it"},
         {to_600 + "\r" + "k", 'k', false, "without line input, up to the line feed and not beyond"},
+        {to_600 + "\r" + "k", 'k', false, "and with MIN 5, whose poll waits for five bytes", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         start_options options;
-        options.line_input = c.line_input;
+        if (!c.line_input) options.found = without_line_input;
+        if (c.min_5) {
+            options.found = [](termios& t) {
+                without_line_input(t);
+                t.c_cc[VMIN] = 5;
+                t.c_cc[VTIME] = 0;
+            };
+        }
         terminal_session session(options);
         if (c.line_input) {
             ASSERT_TRUE(session.expect("Px   "));
@@ -660,16 +698,20 @@ TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
 
 // The flags listed at the top of console_posix.cpp, as the terminal has
 // them during the wait; everything else as it was.  (Linux honours Ctrl-V
-// only in line input, so IEXTEN shows only here.)
+// only in line input, so IEXTEN shows only here.)  Input flags that change
+// a key start on, as another program may leave them (not IGNCR as well as
+// INLCR, which together let no line end).
 TEST(DialogueTerminal, TheWaitIsInSingleKeyMode) {
-    terminal_session session;
+    constexpr auto iflag_off = static_cast<tcflag_t>(IXON | ICRNL | IGNCR | INLCR | ISTRIP | PARMRK);
+    start_options options;
+    options.found = [](termios& t) { t.c_iflag |= INLCR | ISTRIP | PARMRK; };
+    terminal_session session(options);
     session.reach_final_wait();
     const termios before = session.initial_settings();
     const termios wait = session.settings();
     const auto lflag_off = static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    const auto iflag_off = static_cast<tcflag_t>(IXON | ICRNL);
     ASSERT_EQ(before.c_lflag & lflag_off, lflag_off) << "the terminal started with all of them on";
-    ASSERT_EQ(before.c_iflag & iflag_off, iflag_off);
+    ASSERT_EQ(before.c_iflag & iflag_off, iflag_off & ~static_cast<tcflag_t>(IGNCR));
     EXPECT_EQ(wait.c_lflag, before.c_lflag & ~lflag_off);
     EXPECT_EQ(wait.c_iflag, before.c_iflag & ~iflag_off);
     EXPECT_EQ(wait.c_oflag, before.c_oflag) << "output is untouched";
@@ -680,13 +722,32 @@ TEST(DialogueTerminal, TheWaitIsInSingleKeyMode) {
     EXPECT_EQ(session.exit_status(), 'k');
 }
 
+// One key at the final wait: its code is the exit status, the settings
+// come back, and nothing of it is echoed or left for the shell.
+struct key_row {
+    std::string keys;  // typed in one write, as a terminal sends a key
+    int status;
+    const char* why;
+    void (*found)(termios&) = nullptr;  // the settings at the start
+};
+
+void expect_keys(const std::vector<key_row>& rows) {
+    for (const key_row& row : rows) {
+        SCOPED_TRACE(row.why);
+        start_options options;
+        options.found = row.found;
+        terminal_session session(options);
+        session.reach_final_wait();
+        session.type(row.keys);
+        EXPECT_EQ(session.exit_status(), row.status);
+        EXPECT_TRUE(session.settings_as_before());
+        EXPECT_EQ(session.unread_input(), "") << "nothing of the key is left for the shell";
+        EXPECT_EQ(session.rest_of_screen(), "") << "nothing of the key is echoed";
+    }
+}
+
 TEST(DialogueTerminal, KeysAndTheirCodes) {
-    struct Case {
-        std::string keys;
-        int status;
-        const char* why;
-    };
-    const Case cases[] = {
+    expect_keys({
         {"\x1b[A", 0, "cursor up: a sequence, consumed whole"},
         {"\x1b[15~", 0, "F5"},
         {"\x1b[1;5A", 0, "Ctrl-Up: parameters with a separator"},
@@ -709,16 +770,104 @@ TEST(DialogueTerminal, KeysAndTheirCodes) {
         {"\r", 13, "Enter arrives as 13"},
         {"\xc3\xa9", 0xe9, "a UTF-8 character below 256 gives its code point"},
         {"\xe2\x82\xac", 0, "one above 256 gives 0"},
+    });
+}
+
+// What a terminal sends of its own accord is no key: the letter after it is.
+TEST(DialogueTerminal, ReportsAndStringsAreNoKey) {
+    expect_keys({
+        {"\x1b[M !!z", 'z', "an X10 mouse report"},
+        {"\x1b[<0;12;7Mz", 'z', "an SGR mouse report"},
+        {"\x1b[Iz", 'z', "focus in"},
+        {"\x1b[Oz", 'z', "focus out"},
+        {"\x1b]11;rgb:0000/0000/0000\x1b\\z", 'z', "an OSC colour reply ended by ESC \\"},
+        {"\x1b]0;title\x07z", 'z', "an OSC string ended by BEL"},
+        {"\x1bP1$r0m\x1b\\z", 'z', "DCS"},
+        {"\x1bPdcs\x07z", 'z', "DCS ended by BEL"},
+        {"\x1b_Gi=1;OK\x1b\\z", 'z', "APC"},
+        {"\x1b_apc\x07z", 'z', "APC ended by BEL"},
+        {"\x1b^pm\x1b\\z", 'z', "PM"},
+        {"\x1b^pm\x07z", 'z', "PM ended by BEL"},
+        {"\x1bXsos\x1b\\z", 'z', "SOS"},
+        {"\x1bXsos\x07z", 'z', "SOS ended by BEL"},
+    });
+}
+
+// Long and malformed forms are one key each, read whole.
+TEST(DialogueTerminal, LongAndMalformedFormsAreOneKey) {
+    expect_keys({
+        {"\x1b[" + std::string(197, '1') + "A", 0, "a CSI of 200 bytes"},
+        {"\xe0\x81\x81", 0, "an overlong A gives 0, not 65"},
+        {"\xc0\x80", 0, "an overlong NUL gives 0, not 192"},
+        {"\xed\xa0\x80", 0, "a surrogate"},
+        {"\xf4\x90\x80\x80", 0, "past U+10FFFF"},
+        {"\x80", 128, "a lone continuation byte keeps its value"},
+        {"\xa9", 169, "a Latin-1 byte keeps its value"},
+    });
+}
+
+// Input flags that another program left on do not change the key, and
+// come back as they were found.
+TEST(DialogueTerminal, InputFlagsFoundDoNotChangeTheKey) {
+    expect_keys({
+        {"\r", 13, "igncr: Enter still ends the wait, as 13",
+         [](termios& t) { t.c_iflag |= IGNCR; }},
+        {"\n", 10, "inlcr: Ctrl-J is 10, not 13", [](termios& t) { t.c_iflag |= INLCR; }},
+        {"\xc3\xa9", 233, "istrip: e acute keeps its eighth bits", [](termios& t) { t.c_iflag |= ISTRIP; }},
+        {"\xff", 255, "parmrk -ignpar cs8: the byte 0xff is not doubled",
+         [](termios& t) {
+             t.c_iflag = (t.c_iflag | PARMRK) & ~static_cast<tcflag_t>(IGNPAR | ISTRIP);
+             t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+         }},
+    });
+}
+
+// Without line input, left so by another program with any MIN and TIME,
+// each answer is taken as it is typed, and a read that finds nothing yet
+// is no end of the input.
+TEST(DialogueTerminal, AnswersWithoutLineInputAreTakenAsTyped) {
+    const auto min_5 = [](termios& t) {
+        without_line_input(t);
+        t.c_cc[VMIN] = 5;
+        t.c_cc[VTIME] = 0;
+    };
+    struct Case {
+        void (*found)(termios&);
+        const char* why;
+        bool nonblocking = false;
+    };
+    const Case cases[] = {
+        {[](termios& t) {
+             without_line_input(t);
+             t.c_cc[VMIN] = 0;
+             t.c_cc[VTIME] = 0;
+         },
+         "-icanon min 0 time 0: a read returns at once"},
+        {[](termios& t) {
+             without_line_input(t);
+             t.c_cc[VMIN] = 0;
+             t.c_cc[VTIME] = 5;
+         },
+         "-icanon min 0 time 5: a read gives up after half a second"},
+        {min_5, "-icanon min 5: a read would wait for five bytes"},
+        {min_5, "and non-blocking: poll would wait for five bytes", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        terminal_session session;
-        session.reach_final_wait();
-        session.type(c.keys);
-        EXPECT_EQ(session.exit_status(), c.status);
+        start_options options;
+        options.found = c.found;
+        options.nonblocking = c.nonblocking;
+        terminal_session session(options);
+        // Its output queue fills up only while nobody reads the screen.
+        if (c.nonblocking) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(session.expect("Px   "));
+        EXPECT_TRUE(session.still_running_after(700));
+        EXPECT_EQ(session.rest_of_screen(), "") << "nothing more before the first answer";
+        session.answer_each_prompt_in_turn();
+        ASSERT_TRUE(session.wait_for_key_mode());
+        session.type("k");
+        EXPECT_EQ(session.exit_status(), 'k');
         EXPECT_TRUE(session.settings_as_before());
-        EXPECT_EQ(session.unread_input(), "") << "nothing of the key is left for the shell";
-        EXPECT_EQ(session.rest_of_screen(), "") << "nothing of the key is echoed";
     }
 }
 
@@ -728,6 +877,7 @@ TEST(DialogueTerminal, SignalsRestoreTheTerminal) {
     struct Case {
         int signal;
         std::string why;
+        bool controlling_terminal = true;
     };
     std::vector<Case> cases = {
         {SIGHUP, "the terminal hung up"},
@@ -752,13 +902,21 @@ TEST(DialogueTerminal, SignalsRestoreTheTerminal) {
         {SIGIO, "Linux: ends the process by default"},
         {SIGPWR, "Linux: ends the process by default"},
         {SIGSYS, "a bad system call; a core dump by default"},
+        // Under su or setsid the terminal is not the controlling one, and
+        // the shell that gets it back keeps what the program leaves.
+        {SIGTERM, "terminated, at a terminal that is not the controlling one", false},
+        {SIGINT, "interrupted there", false},
+        {SIGHUP, "hung up there", false},
+        {SIGQUIT, "quit there", false},
     };
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
         cases.push_back({signal, "real-time signal SIGRTMIN+" + std::to_string(signal - SIGRTMIN)});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why + " (" + std::to_string(c.signal) + ")");
-        terminal_session session;
+        start_options options;
+        options.controlling_terminal = c.controlling_terminal;
+        terminal_session session(options);
         session.reach_final_wait();
         if (kill(session.pid(), c.signal) != 0) {
             // qemu-user 7.2 gives the emulated program only the real-time
@@ -931,13 +1089,7 @@ TEST(DialogueTerminal, ANonBlockingTerminalStillWaitsForEachAnswerAndTheKey) {
     terminal_session session(options);
     EXPECT_TRUE(session.still_running_after(300)) << "waits while the output queue is full";
     ASSERT_TRUE(session.expect(title + "\r\n\r\n" + ask_p + "\r\nPx   ")) << "no text was dropped";
-    for (const char* answer_and_next : {"1\r|Py   ", "2\r|Qx   ", "4\r|Qy   ", "6\r|5.00"}) {
-        const std::string step = answer_and_next;
-        SCOPED_TRACE(step);
-        EXPECT_TRUE(session.still_running_after(100)) << "waits for the answer";
-        session.type(step.substr(0, step.find('|')));
-        ASSERT_TRUE(session.expect(step.substr(step.find('|') + 1)));
-    }
+    session.answer_each_prompt_in_turn();
     ASSERT_TRUE(session.wait_for_key_mode());
     EXPECT_TRUE(session.still_running_after(200)) << "waits for the key";
     session.type("k");
@@ -945,34 +1097,46 @@ TEST(DialogueTerminal, ANonBlockingTerminalStillWaitsForEachAnswerAndTheKey) {
     EXPECT_TRUE(session.settings_as_before());
 }
 
-// Standard output into a file while the terminal stays the controlling
-// one: the screen is cleared on the terminal, and the file receives the
-// dialogue without a byte of the sequence.
-TEST(DialogueTerminal, OutputToAFileClearsTheTerminalOnly) {
+// The screen is cleared on the terminal the dialogue runs on, and never
+// in a file that standard output goes to: with the terminal as the
+// controlling one or not, standard output on it or in a file.
+TEST(DialogueTerminal, TheScreenIsClearedOnTheTerminalOnly) {
     struct Case {
         const char* term;
+        bool output_to_file;
+        bool controlling_terminal;
         bool clears;
         const char* why;
     };
     const Case cases[] = {
-        {"xterm", true, "a terminal that can clear"},
-        {"dumb", false, "a dumb terminal: nothing is cleared"},
+        {"xterm", true, true, true, "output to a file: the controlling terminal is cleared"},
+        {"dumb", true, true, false, "a dumb terminal: nothing is cleared"},
+        {"xterm", false, false, true, "not the controlling terminal: the one standard output is"},
+        {"xterm", true, false, true, "neither, output to a file: the one standard input is"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         start_options options;
-        options.output_to_file = true;
+        options.output_to_file = c.output_to_file;
+        options.controlling_terminal = c.controlling_terminal;
         options.term = c.term;
         terminal_session session(options);
         if (c.clears) {
             ASSERT_TRUE(session.expect("\x1b[H\x1b[2J")) << "first on the screen";
         }
-        session.type("1 2 4 6\r");
+        if (c.output_to_file) {
+            session.type("1 2 4 6\r");
+        } else {
+            session.reach_final_wait();
+        }
         ASSERT_TRUE(session.wait_for_key_mode());
         session.type("k");
         EXPECT_EQ(session.exit_status(), 'k');
-        EXPECT_EQ(session.rest_of_screen(), "1 2 4 6\r\n") << "then only the echo of the answers";
-        EXPECT_EQ(session.file_output(), redirected_dialogue("5.00"));
+        if (c.output_to_file) {
+            EXPECT_EQ(session.rest_of_screen(), "1 2 4 6\r\n") << "then only the echo of the answers";
+            EXPECT_EQ(session.file_output(), redirected_dialogue("5.00"));
+        }
+        EXPECT_TRUE(session.settings_as_before());
     }
 }
 

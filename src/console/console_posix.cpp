@@ -1,11 +1,19 @@
 // The console services on a POSIX terminal (Linux).
 //
-// Control sequences written by clrscr (ECMA-48), to /dev/tty:
+// Control sequences written by clrscr (ECMA-48), to the controlling
+// terminal (/dev/tty), or, without one, to the terminal that standard
+// output or else standard input is (when it was opened for writing):
 //   ESC [ H     cursor to row 1, column 1
 //   ESC [ 2 J   erase the whole screen to blanks in the current colours;
 //               no attribute reset, and the scrollback is kept
 //
-// Terminal flags that getch turns off while it waits (termios):
+// The answers are read with the terminal's settings as found.  Without line
+// input (ICANON off, left so by another program) a read waits with poll for
+// the first byte and takes no more than FIONREAD says are there, so neither
+// VMIN nor VTIME decides when an answer arrives.
+//
+// Terminal flags that getch turns off while it waits (termios), so that a
+// key gives its own code whatever the settings found:
 //   ICANON      line input: keys arrive one by one, without Enter
 //   ECHO        the key is not shown
 //   ISIG        Ctrl-C, Ctrl-\ and Ctrl-Z arrive as the characters 3, 28
@@ -13,22 +21,15 @@
 //   IEXTEN      Ctrl-V and Ctrl-O arrive as characters
 //   IXON        Ctrl-S and Ctrl-Q arrive as characters, not flow control
 //   ICRNL       Enter arrives as 13, not translated to 10
+//   IGNCR       Enter is not thrown away
+//   INLCR       Ctrl-J arrives as 10, not translated to 13
+//   ISTRIP      bytes keep their eighth bit
+//   PARMRK      the byte 0xff arrives alone, not doubled
 // with VMIN 1 and VTIME 0: a read returns as soon as one byte is there.
 // The settings change with TCSANOW, so keys typed ahead stay queued;
 // the descriptor's own flags (O_NONBLOCK) are left as they are found.
-//
-// Key sequences that getch reads whole and reports as 0:
-//   ESC [ parameters intermediates final   CSI: parameters 0x30-0x3f,
-//                                          intermediates 0x20-0x2f, final
-//                                          0x40-0x7e (cursor keys, F5 and
-//                                          up, ...)
-//   ESC [ [ letter                         the Linux console's F1 to F5
-//   ESC O [parameters] final               SS3 (F1 to F4, keypad; a
-//                                          modifier as in ESC O 2 P)
-//   ESC ESC sequence                       Alt with a key that sends one
-//   ESC x                                  Alt with a key
-// The bytes of a sequence arrive together; an Escape with nothing after it
-// within 50 ms is the Escape key itself.
+// The key's bytes are decoded as key_decoder.h lists: sequences whole,
+// reports and strings that the terminal sends of its own accord no key.
 //
 // The guard (raw_mode) holds single-key mode for the wait, and every way
 // out of the wait restores the settings that it found:
@@ -45,9 +46,12 @@
 //     SIGTSTP.  When it is continued, or when the kernel throws the stop
 //     away (it does for a program that leads its own session), the handler
 //     re-arms itself and the wait sets single-key mode again.
-// The handlers restore only while the program has the terminal: a job
-// killed while stopped in the background would be stopped again by SIGTTOU
-// for trying, and the shell that has the terminal has its own settings.
+// The handlers restore unless the terminal is the controlling one and
+// another process group has it: a job killed while stopped in the
+// background would be stopped again by SIGTTOU for trying, and the shell
+// that has the terminal has its own settings.  A terminal that is not the
+// controlling one (tcgetpgrp fails: su, setsid, a harness) has no job
+// control, and nothing stops the restore there.
 // SIGKILL, SIGSTOP and the real-time signals 32 and 33 (which the C library
 // keeps for itself) cannot be caught, and SIGTTIN and SIGTTOU sent from
 // outside stop the process as SIGSTOP does: after them the terminal stays as
@@ -64,6 +68,7 @@
 // nothing can switch single-key mode on once the guard has begun to end.
 // The terminating handlers never return.
 #include "console/console.h"
+#include "console/key_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -83,8 +88,6 @@
 namespace distancia {
 
 namespace {
-
-constexpr int sequence_timeout_ms = 50;
 
 // Waits until fd is ready for `events` (or has failed), through
 // interruptions by signals.
@@ -135,7 +138,7 @@ public:
         if (tcgetattr(fd_, &saved_) != 0) return;
         raw_ = saved_;
         raw_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-        raw_.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+        raw_.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | IGNCR | INLCR | ISTRIP | PARMRK);
         raw_.c_cc[VMIN] = 1;
         raw_.c_cc[VTIME] = 0;
         sigset_t deferred;
@@ -261,14 +264,16 @@ private:
 
     // Handlers, and what they call: only async-signal-safe calls.
 
-    // Puts the settings found back, when the program still has the
+    // Puts the settings found back, unless another process group has the
     // terminal (see the top of this file).
-    static void restore_if_foreground(const raw_mode* mode) {
-        if (mode != nullptr && tcgetpgrp(mode->fd_) == getpgrp()) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
+    static void restore_unless_background(const raw_mode* mode) {
+        if (mode == nullptr) return;
+        const pid_t foreground = tcgetpgrp(mode->fd_);
+        if (foreground < 0 || foreground == getpgrp()) tcsetattr(mode->fd_, TCSANOW, &mode->saved_);
     }
 
     static void on_terminating_signal(int signal) {
-        restore_if_foreground(active_.load());
+        restore_unless_background(active_.load());
         reset_to_default(signal);
         (void)raise(signal);
         unblock(signal);  // the process ends here, by its default action
@@ -277,7 +282,7 @@ private:
     static void on_stop(int) {
         const int saved_errno = errno;
         const raw_mode* mode = active_.load();
-        restore_if_foreground(mode);
+        restore_unless_background(mode);
         reset_to_default(SIGTSTP);
         (void)raise(SIGTSTP);
         unblock(SIGTSTP);  // the process stops here, unless the stop is thrown away
@@ -311,77 +316,15 @@ private:
     std::array<struct sigaction, NSIG> old_actions_{};
 };
 
-// The rest of a UTF-8 character whose first byte is `lead`: returns its code
-// point, or -1 when the bytes that follow do not complete one (those read are
-// consumed all the same).
-int read_utf8_rest(const raw_mode& terminal, int lead) {
-    int more;
-    int code;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        more = 1;
-        code = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        more = 2;
-        code = lead & 0x0f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        more = 3;
-        code = lead & 0x07;
-    } else {
-        return -1;
-    }
-    for (; more > 0; --more) {
-        const int next = terminal.read_byte(sequence_timeout_ms);
-        if (next < 0 || (next & 0xc0) != 0x80) return -1;
-        code = (code << 6) | (next & 0x3f);
-    }
-    return code;
-}
+// The terminal as the key decoder reads it.
+class terminal_bytes final : public key_byte_source {
+public:
+    explicit terminal_bytes(const raw_mode& terminal) : terminal_(terminal) {}
+    int next_byte(int timeout_ms) override { return terminal_.read_byte(timeout_ms); }
 
-// Reads the rest of a control sequence whose byte after the introducer is
-// `next`: parameters (0x30-0x3f), then intermediates (0x20-0x2f), then the
-// final byte, 64 bytes at most.
-void skip_to_final_byte(const raw_mode& terminal, int next) {
-    constexpr int longest = 64;
-    int length = 0;
-    while (next >= 0x30 && next <= 0x3f && ++length < longest) next = terminal.read_byte(sequence_timeout_ms);
-    while (next >= 0x20 && next <= 0x2f && ++length < longest) next = terminal.read_byte(sequence_timeout_ms);
-}
-
-// The rest of a sequence that began with Escape and `introducer`.  A byte
-// that breaks a sequence's form ends it, consumed.
-void skip_sequence(const raw_mode& terminal, int introducer) {
-    if (introducer == '[') {
-        const int next = terminal.read_byte(sequence_timeout_ms);
-        if (next == '[') {
-            terminal.read_byte(sequence_timeout_ms);  // the letter
-            return;
-        }
-        skip_to_final_byte(terminal, next);
-    } else if (introducer == 'O') {
-        // A modifier may come first: ESC O 2 P, ESC O 1 ; 2 P.
-        skip_to_final_byte(terminal, terminal.read_byte(sequence_timeout_ms));
-    } else if (introducer >= 0x80) {
-        read_utf8_rest(terminal, introducer);  // Alt with a character of several bytes
-    }
-}
-
-// One key from a terminal in single-key mode.
-int read_key(const raw_mode& terminal) {
-    const int first = terminal.read_byte(-1);
-    if (first < 0) return 0;
-    if (first == 27) {
-        int introducer = terminal.read_byte(sequence_timeout_ms);
-        if (introducer < 0) return 27;
-        // Alt with a key that sends a sequence itself (rxvt: ESC ESC [ A).
-        if (introducer == 27) introducer = terminal.read_byte(sequence_timeout_ms);
-        skip_sequence(terminal, introducer);
-        return 0;
-    }
-    if (first < 0x80) return first;
-    const int code = read_utf8_rest(terminal, first);
-    if (code < 0) return first;  // not UTF-8: a byte of a single-byte charset
-    return code <= 0xff ? code : 0;
-}
+private:
+    const raw_mode& terminal_;
+};
 
 }  // namespace
 
@@ -396,27 +339,33 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
     }
     // Without line input the terminal's MIN and TIME decide what a read
     // waits for: nothing at all (MIN 0), or more bytes than one answer has
-    // (MIN 5).  So wait here for the first byte, then take no more than
-    // are there, which no MIN can hold back.
+    // (MIN 5), and with TIME 0 poll too waits for MIN bytes.  But a read
+    // of one byte never waits for more than one, and with MIN 0 poll waits
+    // for the first.  So: the first byte alone, then no more than are
+    // there (FIONREAD), which no MIN can hold back.
+    const bool read_waits = settings.c_cc[VMIN] > 0;
+    // On a descriptor left non-blocking no read waits; and with TIME 0,
+    // poll reports input only once MIN bytes are there: above 1, look
+    // again every few milliseconds instead.
+    const int nonblocking_poll_ms = settings.c_cc[VMIN] > 1 && settings.c_cc[VTIME] == 0 ? 10 : -1;
     for (;;) {
         pollfd ready{input, POLLIN, 0};
-        if (poll(&ready, 1, -1) < 0) {
-            if (errno == EINTR) continue;
+        if (!read_waits && poll(&ready, 1, -1) < 0 && errno != EINTR) return 0;
+        const ssize_t n = ::read(input, buffer, 1);
+        if (n == 1) break;
+        if (n < 0 && would_block(errno)) {
+            pollfd again{input, POLLIN, 0};
+            (void)poll(&again, 1, nonblocking_poll_ms);
+        } else if (n < 0 && errno != EINTR) {
             return 0;
+        } else if (n == 0 && (read_waits || (ready.revents & POLLHUP) != 0)) {
+            return 0;  // a hang-up: otherwise a 0 is "nothing yet", not the end
         }
-        int available = 0;
-        if (ioctl(input, FIONREAD, &available) != 0) return 0;
-        if (available <= 0) {
-            // Readable with nothing to read: the terminal hung up.
-            if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return 0;
-            continue;
-        }
-        const ssize_t n = ::read(input, buffer, std::min(capacity, static_cast<std::size_t>(available)));
-        if (n > 0) return static_cast<std::size_t>(n);
-        // 0 without line input is "nothing yet" (another reader was
-        // quicker), never the end: the end is a hang-up, seen above.
-        if (n < 0 && errno != EINTR && !would_block(errno)) return 0;
     }
+    int available = 0;
+    if (capacity == 1 || ioctl(input, FIONREAD, &available) != 0 || available <= 0) return 1;
+    const ssize_t more = ::read(input, buffer + 1, std::min(capacity - 1, static_cast<std::size_t>(available)));
+    return 1 + static_cast<std::size_t>(std::max<ssize_t>(more, 0));
 }
 
 standard_output::standard_output() = default;
@@ -429,11 +378,24 @@ bool standard_output::is_terminal() { return isatty(1) == 1; }
 void clrscr() {
     const char* term = std::getenv("TERM");
     if (term != nullptr && std::strcmp(term, "dumb") == 0) return;
+    constexpr std::string_view clear = "\x1b[H\x1b[2J";
     // open(2) is variadic only for the mode of a file it creates: none here.
     const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
-    if (tty < 0) return;
-    write_fully(tty, "\x1b[H\x1b[2J");
-    close(tty);
+    if (tty >= 0) {
+        write_fully(tty, clear);
+        close(tty);
+        return;
+    }
+    // No controlling terminal (su, setsid): the terminal that the dialogue
+    // runs on all the same, never a redirected output.
+    for (const int fd : {1, 0}) {
+        // fcntl(2) is variadic only for the commands that take an argument.
+        const int flags = fcntl(fd, F_GETFL);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+        if (isatty(fd) == 1 && flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
+            write_fully(fd, clear);
+            return;
+        }
+    }
 }
 
 void skip_rest_of_typed_line() {
@@ -451,10 +413,16 @@ void skip_rest_of_typed_line() {
     std::array<char, 4096> rest{};
     const std::size_t request = line_input ? rest.size() : 1;
     for (;;) {
-        pollfd ready{input, POLLIN, 0};
-        const int n = poll(&ready, 1, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (line_input) {
+            pollfd ready{input, POLLIN, 0};
+            const int n = poll(&ready, 1, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+        } else {
+            // Here poll would wait for MIN bytes when TIME is 0.
+            int available = 0;
+            if (ioctl(input, FIONREAD, &available) != 0 || available <= 0) return;
+        }
         const ssize_t got = ::read(input, rest.data(), request);
         if (got < 0 && (errno == EINTR || would_block(errno))) continue;
         if (got <= 0 || rest[static_cast<std::size_t>(got) - 1] == '\n') return;
@@ -466,7 +434,10 @@ int getch() {
     constexpr int input = 0;
     if (isatty(input) == 1) {
         const raw_mode terminal(input);
-        if (terminal.engaged()) return read_key(terminal);
+        if (terminal.engaged()) {
+            terminal_bytes bytes(terminal);
+            return read_key(bytes);
+        }
     }
     char byte;
     return read_some(input, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : 0;
