@@ -4,6 +4,7 @@
 //                               BIOS keyboard buffer; ERRORLEVEL 1 when full
 //   DOSTOOL FILL 58 9F          every cell of the screen that character and
 //                               attribute; the cursor stays
+//   DOSTOOL PAINT 58 4E         the same in the cursor's cell alone
 //   DOSTOOL MODE 1              sets a video mode
 //   DOSTOOL ROWS50              50 rows in the colour text mode (8x8 font)
 //   DOSTOOL BLINK 0             bit 7 of attributes: 1 blink, 0 background
@@ -163,6 +164,12 @@ int main() {
         const char* attribute = args.word();
         if (character == nullptr || attribute == nullptr) return 2;
         fill(static_cast<std::uint8_t>(hex(character)), static_cast<std::uint8_t>(hex(attribute)));
+    } else if (same(command, "PAINT")) {
+        const char* character = args.word();
+        const char* attribute = args.word();
+        if (character == nullptr || attribute == nullptr) return 2;
+        write_cells(far_byte(bios_data, active_page), static_cast<std::uint8_t>(hex(character)),
+                    static_cast<std::uint8_t>(hex(attribute)), 1);
     } else if (same(command, "MODE")) {
         const char* mode = args.word();
         if (mode == nullptr) return 2;
