@@ -16,13 +16,8 @@ source "$here/redirected_cases.sh"
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 dir=$work/c
-mkdir "$dir"
-cp "$program" "$dir/DISTANCI.COM"
-cp "$tool" "$dir/DOSTOOL.COM"
-errorlevel_batch "$dir/ST.BAT"
+dos_folder "$dir" "$program" "$tool"
 : >"$dir/EMPTY.TXT"
-printf '@echo off\r\n' >"$dir/RUN.BAT"
-step() { printf '%s\r\n' "$*" >>"$dir/RUN.BAT"; }
 
 # Keys as the BIOS gives them: scan code and character.
 declare -A key=(

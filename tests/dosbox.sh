@@ -8,11 +8,25 @@
 # read once, so every file is made before the session starts; DOSBox's shell
 # has no FOR, and `if not errorlevel 256` wraps to 0.
 #
+#   dos_folder DIR PROGRAM...            makes DIR, the folder to mount,
+#                                        with the programs, ST.BAT and
+#                                        RUN.BAT begun; `step TEXT` adds a
+#                                        line to RUN.BAT
 #   dosbox_session DIR BATCH [SECONDS]   runs BATCH of DIR in one session,
 #                                        with DIR mounted as C:; fails on
 #                                        the timeout (60 s by default)
 #   errorlevel_batch FILE                writes FILE, a batch that appends
 #                                        "%1 <ERRORLEVEL>" to STATUS.TXT
+dos_folder() {
+  dos_dir=$1
+  shift
+  mkdir "$dos_dir"
+  cp "$@" "$dos_dir/"
+  errorlevel_batch "$dos_dir/ST.BAT"
+  printf '@echo off\r\n' >"$dos_dir/RUN.BAT"
+}
+step() { printf '%s\r\n' "$*" >>"$dos_dir/RUN.BAT"; }
+
 dosbox_session() {
   local dir=$1 batch=$2 seconds=${3:-60}
   local home

@@ -14,10 +14,7 @@ source "$here/redirected_cases.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dir=$work/c
-mkdir "$dir"
-cp "$program" "$dir/DISTANCI.COM"
-errorlevel_batch "$dir/ST.BAT"
-printf '@echo off\r\n' >"$dir/RUN.BAT"
+dos_folder "$dir" "$program"
 
 # Every input, numbered from 1: its file, why it is there, and for the
 # table's rows the result and the status.
@@ -31,7 +28,8 @@ add_input() {
   local n
   n=$(printf '%04d' "$count")
   cat >"$dir/I$n.TXT"
-  printf 'DISTANCI.COM < I%s.TXT > O%s.TXT\r\ncall ST.BAT %s\r\n' "$n" "$n" "$n" >>"$dir/RUN.BAT"
+  step "DISTANCI.COM < I$n.TXT > O$n.TXT"
+  step "call ST.BAT $n"
   whys+=("$1")
   results+=("${2-}")
   statuses+=("${3-}")
