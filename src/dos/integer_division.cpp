@@ -25,12 +25,9 @@ uint64_t __udivmoddi4(uint64_t n, uint64_t d, uint64_t* remainder) {
         rest = n32 % d32;
     } else {
         for (int bit = 63; bit >= 0; --bit) {
-            // rest < d before the shift, so 2 rest + bit < 2 d.  When that
-            // needs 65 bits (rest >= 2^63) it exceeds d, and the subtraction
-            // modulo 2^64 still leaves the exact rest below d.
-            const bool carry = (rest >> 63) != 0;
+            // rest <= n >> (bit + 1) < 2^63: the shift loses no bit.
             rest = (rest << 1) | ((n >> bit) & 1);
-            if (carry || rest >= d) {
+            if (rest >= d) {
                 rest -= d;
                 quotient |= uint64_t{1} << bit;
             }
