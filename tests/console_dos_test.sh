@@ -142,6 +142,9 @@ keys)
     K7 3B00 0 "F1"
     K8 1E00 0 "Alt with a letter"
     K9 2E03 3 "Ctrl-C, which stops nothing here"
+    K10 0E08 8 "Backspace"
+    K11 0F09 9 "Tab"
+    K12 2C1A 26 "Ctrl-Z"
   )
   for ((i = 0; i < ${#keys[@]}; i += 4)); do
     type_keys x enter "${keys[i + 1]}"
