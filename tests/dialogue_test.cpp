@@ -265,6 +265,8 @@ struct start_options {
     // standard streams but not its controlling terminal (no TIOCSCTTY), as
     // under su or `setsid -w`.
     bool controlling_terminal = true;
+    // Typed before the program starts: it is all there at the first read.
+    std::string typed_before_start;
     const char* term = "xterm";
     // Further environment variables, name and value.
     std::vector<std::pair<const char*, const char*>> environment;
@@ -292,6 +294,7 @@ public:
             tcsetattr(slave_, TCSANOW, &initial_);
             tcgetattr(slave_, &initial_);
         }
+        type(options_.typed_before_start);
         if (options_.output_to_file) {
             char path[] = "/tmp/distancia-out-XXXXXX";
             output_ = mkstemp(path);
@@ -676,13 +679,14 @@ TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
                 t.c_cc[VTIME] = 0;
             };
         }
+        // Without line input a read takes what is there: all of it, typed
+        // before the program starts.
+        if (!c.line_input) options.typed_before_start = c.typed;
         terminal_session session(options);
         if (c.line_input) {
             ASSERT_TRUE(session.expect("Px   "));
+            session.type(c.typed);
         }
-        // Without line input a read takes what is there: all of it, typed
-        // before the program reads.
-        session.type(c.typed);
         ASSERT_TRUE(session.expect(result_label + "5.00"));
         if (c.status < 0) {
             ASSERT_TRUE(session.wait_for_key_mode());

@@ -30,7 +30,7 @@ namespace distancia {
 class standard_input final : public byte_source {
 public:
     standard_input();
-    ~standard_input();
+    ~standard_input();  // NOLINT(performance-trivially-destructible): not on every system
     standard_input(const standard_input&) = delete;
     standard_input& operator=(const standard_input&) = delete;
 
@@ -51,7 +51,7 @@ private:
 class standard_output final : public byte_sink {
 public:
     standard_output();
-    ~standard_output();
+    ~standard_output();  // NOLINT(performance-trivially-destructible): not on every system
     standard_output(const standard_output&) = delete;
     standard_output& operator=(const standard_output&) = delete;
 

@@ -99,6 +99,15 @@ void wait_until_ready(int fd, short events) {
 
 bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
+// How many bytes a terminal's read would find at once (FIONREAD): without
+// line input, all that has arrived; in line input, what complete lines
+// hold.  0 on an error.
+int bytes_waiting(int fd) {
+    int n = 0;
+    // ioctl(2) is variadic for its one argument, a pointer here.
+    return ioctl(fd, FIONREAD, &n) == 0 ? n : 0;  // NOLINT(cppcoreguidelines-pro-type-vararg)
+}
+
 // Reads at most `capacity` bytes of fd, waiting for at least one: retried
 // when a signal interrupts, and waited for with poll when fd is
 // non-blocking.  0 at the end of input or on an error.
@@ -356,14 +365,15 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
         if (n < 0 && would_block(errno)) {
             pollfd again{input, POLLIN, 0};
             (void)poll(&again, 1, nonblocking_poll_ms);
-        } else if (n < 0 && errno != EINTR) {
-            return 0;
-        } else if (n == 0 && (read_waits || (ready.revents & POLLHUP) != 0)) {
-            return 0;  // a hang-up: otherwise a 0 is "nothing yet", not the end
+            continue;
         }
+        // An error ends the input, and so does a hang-up; any other 0 is
+        // "nothing yet", not the end.
+        const bool hung_up = n == 0 && (read_waits || (ready.revents & POLLHUP) != 0);
+        if ((n < 0 && errno != EINTR) || hung_up) return 0;
     }
-    int available = 0;
-    if (capacity == 1 || ioctl(input, FIONREAD, &available) != 0 || available <= 0) return 1;
+    const int available = bytes_waiting(input);
+    if (capacity == 1 || available <= 0) return 1;
     const ssize_t more = ::read(input, buffer + 1, std::min(capacity - 1, static_cast<std::size_t>(available)));
     return 1 + static_cast<std::size_t>(std::max<ssize_t>(more, 0));
 }
@@ -418,10 +428,8 @@ void skip_rest_of_typed_line() {
             const int n = poll(&ready, 1, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return;
-        } else {
-            // Here poll would wait for MIN bytes when TIME is 0.
-            int available = 0;
-            if (ioctl(input, FIONREAD, &available) != 0 || available <= 0) return;
+        } else if (bytes_waiting(input) <= 0) {
+            return;  // (poll here would wait for MIN bytes when TIME is 0)
         }
         const ssize_t got = ::read(input, rest.data(), request);
         if (got < 0 && (errno == EINTR || would_block(errno))) continue;
