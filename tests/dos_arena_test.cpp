@@ -165,7 +165,7 @@ TEST(DosArenaDeathTest, TheExactComparisonFitsTheDerivedArenaAndAbortsInLess) {
     const Case cases[] = {
         {5000, "L just covers 5^n"},
         {18600, "the most that 16 KiB serve"},
-        {40000, "the most that the DOS program's arena serves"},
+        {36000, "what the DOS program's arena serves at least (com.ld)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -191,6 +191,7 @@ TEST(DosArenaDeathTest, TheExactComparisonFitsTheDerivedArenaAndAbortsInLess) {
         }
     }
     EXPECT_LE(arena_needed(18600), std::size_t{16384});
+    EXPECT_EQ(arena_needed(36000), std::size_t{31552}) << "as com.ld has it";
 }
 
 }  // namespace

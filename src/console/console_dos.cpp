@@ -38,6 +38,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -101,17 +102,17 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
 }
 
 void standard_output::write(std::string_view text) {
-    char staging[256];
+    std::array<char, 256> staging;
     std::size_t size = 0;
     for (const char c : text) {
-        if (size + 2 > sizeof staging) {
-            write_fully({staging, size});
+        if (size + 2 > staging.size()) {
+            write_fully({staging.data(), size});
             size = 0;
         }
         if (c == '\n') staging[size++] = '\r';
         staging[size++] = c;
     }
-    write_fully({staging, size});
+    write_fully({staging.data(), size});
 }
 
 bool standard_output::is_terminal() { return is_console(output_handle, dos::is_console_output); }

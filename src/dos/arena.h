@@ -3,8 +3,8 @@
 // segment has left).  Blocks are stacked one above the other; a block freed
 // at the top gives its room back at once, together with the freed blocks
 // right below it, while one freed further down waits until everything above
-// it has gone.  That is the order big_integer frees in, its temporaries
-// above its results.
+// it has gone.  big_integer's temporaries mostly lie above what outlives
+// them.
 #pragma once
 
 #include <cstddef>
