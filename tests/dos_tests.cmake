@@ -20,6 +20,7 @@ ExternalProject_Add(dos_host
   BUILD_ALWAYS ON)
 set(host ${CMAKE_CURRENT_BINARY_DIR}/host)
 
+# The scripts run DOSBox from PATH: without it the configuration stops.
 find_program(DISTANCIA_DOSBOX dosbox REQUIRED)
 set(dos_programs ${DISTANCIA_DOS_PROGRAM} ${PROJECT_BINARY_DIR}/DOSTOOL.COM)
 
