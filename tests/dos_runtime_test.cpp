@@ -2,6 +2,8 @@
 // compiler's own operators and comparisons and this C library's functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>

@@ -51,7 +51,6 @@ namespace {
 constexpr std::uint16_t input_handle = 0;
 constexpr std::uint16_t output_handle = 1;
 constexpr char ctrl_c = 3;
-constexpr std::uint8_t ctrl_c_errorlevel = 3;
 
 bool is_console(std::uint16_t handle, std::uint16_t which) {
     const std::uint16_t info = dos::device_information(handle);
@@ -68,23 +67,10 @@ void write_fully(std::string_view text) {
     }
 }
 
-// The int 23h handler: DOS calls it for Ctrl-C (or Ctrl-Break) in its line
-// input, or wherever it checks for one.  It ends the program, as the
-// default handler would, but with the ERRORLEVEL of Ctrl-C.
-extern "C" void end_on_ctrl_c();
-asm(R"(
-    .text
-    .globl end_on_ctrl_c
-end_on_ctrl_c:
-    movw $0x4c03, %ax
-    int $0x21
-)");
-static_assert(ctrl_c_errorlevel == 3, "the handler's AL");
-
 }  // namespace
 
 standard_input::standard_input() : terminal_(is_console(input_handle, dos::is_console_input)) {
-    dos::set_interrupt_vector(0x23, dos::offset_of(reinterpret_cast<const void*>(&end_on_ctrl_c)));
+    dos::end_program_on_ctrl_c();
 }
 // DOS puts the int 23h vector back itself as the program ends.
 standard_input::~standard_input() = default;
@@ -97,7 +83,7 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
     const int n = dos::read_handle(input_handle, buffer, request);
     if (n <= 0) return 0;
     const auto size = static_cast<std::size_t>(n);
-    if (terminal_ && std::memchr(buffer, ctrl_c, size) != nullptr) dos::end_program(ctrl_c_errorlevel);
+    if (terminal_ && std::memchr(buffer, ctrl_c, size) != nullptr) dos::end_program(dos::ctrl_c_errorlevel);
     return size;
 }
 

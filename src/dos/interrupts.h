@@ -104,6 +104,20 @@ inline void close_handle(std::uint16_t handle) {
                  : "memory", "cc");
 }
 
+// The ERRORLEVEL of a program that Ctrl-C ends: the key's code.
+constexpr std::uint8_t ctrl_c_errorlevel = 3;
+
+// start.cpp's int 23h handler, which DOS calls for Ctrl-C (or Ctrl-Break)
+// in its line input or wherever it checks for one: it ends the program, as
+// DOS's own handler would, but with ctrl_c_errorlevel.
+extern "C" void end_on_ctrl_c();
+
+// Makes Ctrl-C end the program with ctrl_c_errorlevel for the rest of the
+// run.  DOS puts the program's int 23h vector back as the program ends.
+inline void end_program_on_ctrl_c() {
+    set_interrupt_vector(0x23, offset_of(reinterpret_cast<const void*>(&end_on_ctrl_c)));
+}
+
 // Ends the program; `code` becomes the ERRORLEVEL.
 [[noreturn]] inline void end_program(std::uint8_t code) {
     asm volatile("int $0x21"

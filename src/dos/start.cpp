@@ -64,6 +64,18 @@ extern "C" void prepare_program() {
     program_memory.assign(__bss_end, stack_top - stack_reserve);
 }
 
+// The int 23h handler of interrupts.h, with ctrl_c_errorlevel in AL.  DS
+// and the stack are whatever DOS had when it called it; AH=4Ch needs
+// neither.
+static_assert(distancia::dos::ctrl_c_errorlevel == 3);
+asm(R"(
+    .section .text.end_on_ctrl_c, "ax", @progbits
+    .globl end_on_ctrl_c
+end_on_ctrl_c:
+    movw $0x4c03, %ax
+    int $0x21
+)");
+
 // SP's upper half is cleared, since the compiler's code addresses the stack
 // with ESP and EBP; main's result becomes the ERRORLEVEL.
 asm(R"(
