@@ -11,18 +11,12 @@ build=$(realpath "$1")
 here=$(dirname "$0")
 source "$here/dosbox.sh"
 source "$here/redirected_cases.sh"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-name="distancia-$version-dos"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-# Zip entries carry local times: the packing is done in UTC.
-(cd "$build" && TZ=UTC cpack -G ZIP -B "$work/out") >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log"; fail "cpack"; }
-zip="$work/out/$name.zip"
-[ -f "$zip" ] || fail "no $name.zip: $(ls "$work/out")"
-echo "$name.zip: $(stat -c %s "$zip") bytes"
+source "$(dirname "$0")/zip_pack.sh"
+pack_zip "$build" dos
 
 listed=$(unzip -Z1 "$zip" | sort)
 expected=$(printf '%s\n' DISTANCI.COM LICENSE.TXT README.TXT)
