@@ -5,7 +5,9 @@
 # read from video memory and the BIOS data area after it ends (DOSTOOL.COM,
 # dos_tool.cpp).  Rows and columns count from 0 here.
 #   console_dos_test.sh PART PROGRAM TOOL
-# PART: screen, colours, modes, keys, answers or redirected_output.
+# PART: screen, colours, modes, keys, answers, redirected_output, or memory
+# (the start-up's check of the memory DOS gave the program, which a
+# resident DOSTOOL makes short).
 set -euo pipefail
 part=$1
 program=$2
@@ -190,6 +192,25 @@ redirected_output)
   check_rows SCR 0 1 2 4 6
   check_blank_from SCR 4 07
   check_status SCR 120
+  ;;
+memory)
+  # The program needs its image, a stack of 4 KiB and an arena of 16 KiB:
+  # with 56 KiB it runs, with 40 KiB it ends at once.  Each DOSTOOL stays
+  # resident, so the smaller comes second.
+  printf '1 2 4 6\r\n' >"$dir/INPUT.TXT"
+  step "DOSTOOL.COM LEAVE 56"
+  step "DISTANCI.COM < INPUT.TXT > ENOUGH.TXT"
+  step "call ST.BAT ENOUGH"
+  step "DOSTOOL.COM LEAVE 40"
+  step "DISTANCI.COM < INPUT.TXT > SHORT.TXT"
+  step "call ST.BAT SHORT"
+  dosbox_session "$dir" RUN.BAT
+  why="56 KiB of memory are enough"
+  cmp -s "$dir/ENOUGH.TXT" <(redirected_dialogue 5.00) || fail "the output: $(od -c "$dir/ENOUGH.TXT" | head -5)"
+  check_status ENOUGH 0
+  why="40 KiB are not: ERRORLEVEL 255, and nothing written"
+  [ ! -s "$dir/SHORT.TXT" ] || fail "the output: $(od -c "$dir/SHORT.TXT" | head -5)"
+  check_status SHORT 255
   ;;
 *)
   echo "no part $part"

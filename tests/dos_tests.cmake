@@ -32,11 +32,14 @@ add_test(NAME redirected_under_dosbox
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/redirected_dos_test.sh ${DISTANCIA_DOS_PROGRAM} ${host}/distancia
     ${PROJECT_SOURCE_DIR}/fuzz/corpus)
 # At DOSBox's console: keys put into the BIOS keyboard buffer first, the
-# screen read from video memory afterwards.
+# screen read from video memory afterwards; and the start-up with less
+# memory than 64 KiB.
 foreach(part screen colours modes keys answers redirected_output)
   add_test(NAME ${part}_at_the_dos_console
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/console_dos_test.sh ${part} ${dos_programs})
 endforeach()
+add_test(NAME dos_start_in_short_memory
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/console_dos_test.sh memory ${dos_programs})
 add_test(NAME dos_runtime_on_host COMMAND ${host}/dos_runtime_test)
 add_test(NAME dos_arena_on_host COMMAND ${host}/dos_arena_test)
 set_tests_properties(redirected_under_dosbox dos_runtime_on_host dos_arena_on_host PROPERTIES TIMEOUT 300)

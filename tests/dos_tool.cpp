@@ -8,6 +8,10 @@
 //   DOSTOOL MODE 1              sets a video mode
 //   DOSTOOL ROWS50              50 rows in the colour text mode (8x8 font)
 //   DOSTOOL BLINK 0             bit 7 of attributes: 1 blink, 0 background
+//   DOSTOOL LEAVE 40            stays resident, so that the next program
+//                               gets about that many KiB (decimal) of
+//                               memory: what remains below the top of
+//                               conventional memory
 //   DOSTOOL DUMP FILE           writes the screen to FILE: a first line
 //                               "columns rows cursor-row cursor-column
 //                               keys-left blink-bit", then per row its
@@ -103,6 +107,19 @@ unsigned screen_rows() {
     return last == 0 ? 25 : last + 1u;
 }
 
+unsigned decimal(const char* s) {
+    unsigned value = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) value = value * 10 + static_cast<unsigned>(*s - '0');
+    return value;
+}
+
+// The segment after the program's memory block, at 2 of the program
+// segment prefix: for a .COM, the top of conventional memory.
+void leave(unsigned kib) {
+    const std::uint16_t top = far_word(program_segment(), 2);
+    stay_resident(static_cast<std::uint16_t>(top - program_segment() - kib * 64));
+}
+
 void dump(const char* name) {
     dump_file out(name);
     const unsigned columns = far_word(bios_data, screen_columns);
@@ -180,6 +197,10 @@ int main() {
         const char* on = args.word();
         if (on == nullptr) return 2;
         set_blink(hex(on) != 0);
+    } else if (same(command, "LEAVE")) {
+        const char* kib = args.word();
+        if (kib == nullptr) return 2;
+        leave(decimal(kib));
     } else if (same(command, "DUMP")) {
         const char* name = args.word();
         if (name == nullptr) return 2;

@@ -11,6 +11,7 @@
 //   int 21h AH=4Ch  end_program            end with an ERRORLEVEL
 //   int 21h AH=3Ch  create_file            (the tests' tool)
 //   int 21h AH=3Eh  close_handle           (the tests' tool)
+//   int 21h AH=31h  stay_resident          (the tests' tool)
 //   int 16h AH=10h  read_key               one key of the enhanced keyboard
 //   int 16h AH=11h  key_waiting            whether a key is in the buffer
 //   int 16h AH=05h  put_key                put a key into the buffer
@@ -116,6 +117,15 @@ extern "C" void end_on_ctrl_c();
 // run.  DOS puts the program's int 23h vector back as the program ends.
 inline void end_program_on_ctrl_c() {
     set_interrupt_vector(0x23, offset_of(reinterpret_cast<const void*>(&end_on_ctrl_c)));
+}
+
+// Ends the program but keeps the first `paragraphs` (16 bytes each) of its
+// memory, from the program segment prefix on, taken for good.
+[[noreturn]] inline void stay_resident(std::uint16_t paragraphs) {
+    asm volatile("int $0x21"
+                 :
+                 : "a"(std::uint16_t{0x3100}), "d"(paragraphs));
+    __builtin_unreachable();
 }
 
 // Ends the program; `code` becomes the ERRORLEVEL.

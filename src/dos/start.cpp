@@ -1,7 +1,8 @@
 // The start of the DOS .COM program.  DOS loads the image at offset 100h of
 // one segment, after the 256 bytes of the program segment prefix, and jumps
 // there with CS, DS, ES and SS all set to that segment and SP at the top of
-// the memory it gave the program (FFFEh when it gave the whole 64 KiB).  It
+// the segment (FFFEh), or, with MS-DOS, at the top of the memory it gave the
+// program when that is less than 64 KiB.  It
 // sets nothing else: the upper halves of the 32-bit registers and the
 // direction flag are as they happen to be, the BSS (which the image does not
 // hold) is not cleared, and nothing runs static constructors (the linker
@@ -76,13 +77,25 @@ end_on_ctrl_c:
     int $0x21
 )");
 
-// SP's upper half is cleared, since the compiler's code addresses the stack
-// with ESP and EBP; main's result becomes the ERRORLEVEL.
+// The stack starts at the top of the memory DOS gave the program, as the
+// word at 2 of the program segment prefix (the segment after it) says:
+// MS-DOS sets SP there when it gave less than 64 KiB, DOSBox leaves it near
+// FFFEh all the same.  SP's upper half is cleared, since the compiler's
+// code addresses the stack with ESP and EBP; main's result becomes the
+// ERRORLEVEL.
 asm(R"(
     .section .text.start, "ax", @progbits
     .globl _start
 _start:
     cld
+    movw 2, %ax
+    movw %ds, %dx
+    subw %dx, %ax
+    cmpw $0x1000, %ax
+    jae 1f
+    shlw $4, %ax
+    movw %ax, %sp
+1:
     movzwl %sp, %esp
     calll prepare_program
     calll main
