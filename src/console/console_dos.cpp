@@ -10,7 +10,8 @@
 //
 // Ctrl-C while an answer is typed ends the program at once, with nothing
 // more written, and with ERRORLEVEL 3 (the key's code): MS-DOS's line input
-// calls int 23h, whose handler here ends the program; a line input that
+// calls int 23h, whose handler standard_input sets to end the program
+// (dos::end_program_on_ctrl_c); a line input that
 // hands the byte 3 through in the typed line instead (DOSBox's) ends it the
 // same way as the line arrives.  Ctrl-Z ends the input, from the console as
 // from a file: that is the input stream's rule for the byte 26.
