@@ -13,18 +13,17 @@
 //   int 21h AH=3Eh  close_handle           (the tests' tool)
 //   int 21h AH=31h  stay_resident          (the tests' tool)
 //   int 16h AH=10h  read_key               one key of the enhanced keyboard
-//   int 16h AH=11h  key_waiting            whether a key is in the buffer
-//   int 16h AH=05h  put_key                put a key into the buffer
-//   int 10h AH=0Fh  video_mode             mode, columns, active page
+//   int 16h AH=05h  put_key                put a key into the buffer (the
+//                                          tests' tool)
 //   int 10h AH=00h  set_video_mode         (the tests' tool)
 //   int 10h AX=1112h load_8x8_font         50 rows on a VGA (the tests' tool)
 //   int 10h AX=1003h set_blink             blink or bright backgrounds
 //                                          (the tests' tool)
 //   int 10h AH=08h  cell_at_cursor         character and attribute there
-//   int 10h AH=09h  write_cells            a character and attribute there
+//   int 10h AH=09h  write_cells            (the tests' tool)
 //   int 10h AH=06h  clear_window           blanks of one attribute
 //   int 10h AH=02h  set_cursor
-//   int 10h AH=03h  cursor_position
+//   int 10h AH=03h  cursor_position        (the tests' tool)
 #pragma once
 
 #include <cstdint>
@@ -147,17 +146,6 @@ inline std::uint16_t read_key() {
     return key;
 }
 
-// True when the keyboard buffer holds a key; takes nothing.
-inline bool key_waiting() {
-    bool empty;
-    std::uint16_t key;
-    asm volatile("int $0x16"
-                 : "=a"(key), "=@ccz"(empty)
-                 : "a"(std::uint16_t{0x1100})
-                 : "memory");
-    return !empty;
-}
-
 // Puts a key (scan code and character) at the end of the keyboard buffer;
 // false when the buffer is full.
 inline bool put_key(std::uint16_t key) {
@@ -167,22 +155,6 @@ inline bool put_key(std::uint16_t key) {
                  : "a"(std::uint16_t{0x0500}), "c"(key)
                  : "memory");
     return (result & 0xff) == 0;
-}
-
-struct video_state {
-    std::uint8_t mode;
-    std::uint8_t columns;
-    std::uint8_t page;
-};
-
-inline video_state video_mode() {
-    std::uint16_t ax;
-    std::uint16_t bx;
-    asm volatile("int $0x10"
-                 : "=a"(ax), "=b"(bx)
-                 : "a"(std::uint16_t{0x0f00})
-                 : "memory");
-    return {static_cast<std::uint8_t>(ax), static_cast<std::uint8_t>(ax >> 8), static_cast<std::uint8_t>(bx >> 8)};
 }
 
 inline void set_video_mode(std::uint8_t mode) {
