@@ -6,6 +6,8 @@
 #   cmake --workflow --preset package           build-package/distancia_<version>_<arch>.deb
 #   cmake --workflow --preset windows && cpack --preset windows
 #                                               build-windows/distancia-<version>-win64.zip
+#   cmake --workflow --preset dos && cpack --preset dos
+#                                               build-dos/distancia-<version>-dos.zip
 #
 # A package is reproducible: its bytes depend on the commit alone, not on the
 # source or build directory, its file system, the umask or the time of the
@@ -41,22 +43,46 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_staging.cmake)
 set(CPACK_DISTANCIA_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_DISTANCIA_STRIP ${CMAKE_STRIP})
 
+# distancia_text_documents(extension [code_page]): the README and the
+# licence as text files with CR LF line ends, README.<extension> and
+# LICENSE.<extension> at the top of the install; in the code page given
+# (iconv writes a character that it lacks as its nearest, € as EUR),
+# otherwise in UTF-8 as they are.
+function(distancia_text_documents extension)
+  foreach(document README.md LICENSE)
+    if(ARGC GREATER 1)
+      find_program(DISTANCIA_ICONV iconv REQUIRED)
+      execute_process(COMMAND ${DISTANCIA_ICONV} -f UTF-8 -t ${ARGV1}//TRANSLIT ${PROJECT_SOURCE_DIR}/${document}
+        OUTPUT_VARIABLE text COMMAND_ERROR_IS_FATAL ANY)
+    else()
+      file(READ ${PROJECT_SOURCE_DIR}/${document} text)
+    endif()
+    string(REPLACE "\n" "\r\n" text "${text}")
+    get_filename_component(name ${document} NAME_WE)
+    file(WRITE ${PROJECT_BINARY_DIR}/${name}.${extension} "${text}")
+    install(FILES ${PROJECT_BINARY_DIR}/${name}.${extension} DESTINATION .)
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+endfunction()
+
 if(WIN32)
   # A Windows install, and the zip of it: the program, and the README and the
   # licence as text files with the system's CR LF line ends.
   install(TARGETS distancia RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(CPACK_DISTANCIA_PROGRAMS ${CMAKE_INSTALL_BINDIR}/distancia.exe)
-  foreach(document README.md LICENSE)
-    file(READ ${PROJECT_SOURCE_DIR}/${document} text)
-    string(REPLACE "\n" "\r\n" text "${text}")
-    get_filename_component(name ${document} NAME_WE)
-    file(WRITE ${PROJECT_BINARY_DIR}/${name}.txt "${text}")
-    install(FILES ${PROJECT_BINARY_DIR}/${name}.txt DESTINATION .)
-  endforeach()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+  distancia_text_documents(txt)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
+elseif(DISTANCIA_DOS)
+  # A DOS zip with no folder, every name 8.3: DISTANCI.COM, and the README
+  # and the licence as DOS text files, in code page 437.
+  install(PROGRAMS ${DISTANCIA_DOS_PROGRAM} DESTINATION .)
+  distancia_text_documents(TXT CP437)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME dos)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   # A POSIX install, and the Debian package of it.
   install(TARGETS distancia RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

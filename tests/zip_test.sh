@@ -6,18 +6,12 @@
 #   zip_test.sh BUILD_DIR        (the windows preset's tree; run by .ci/run)
 set -euo pipefail
 build=$(realpath "$1")
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-name="distancia-$version-win64"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-# Zip entries carry local times: the packing is done in UTC.
-(cd "$build" && TZ=UTC cpack -G ZIP -B "$work/out") >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log"; fail "cpack"; }
-zip="$work/out/$name.zip"
-[ -f "$zip" ] || fail "no $name.zip: $(ls "$work/out")"
-echo "$name.zip: $(stat -c %s "$zip") bytes"
+source "$(dirname "$0")/zip_pack.sh"
+pack_zip "$build" win64
 
 listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
 expected=$(printf '%s\n' "$name/LICENSE.txt" "$name/README.txt" "$name/bin/distancia.exe")

@@ -41,7 +41,7 @@ private:
 };
 
 // Standard output as the system's text files have it: each "\n" is the
-// system's line end (CR LF on Windows).  Every byte of a write reaches it,
+// system's line end (CR LF on Windows and DOS).  Every byte of a write reaches it,
 // retried as needed, also on a non-blocking descriptor (EAGAIN: it waits
 // until the output can take more).  One at a time, for the whole run: at
 // a console whose output modes would garble the dialogue (the Windows
@@ -88,7 +88,8 @@ void skip_rest_of_typed_line();
 //    character (cursor and function keys, Alt with a key) gives 0 and is
 //    consumed whole; Escape gives 27; Ctrl-C gives 3 and stops nothing.
 //    A character gives its code point when that is below 256, otherwise
-//    0, and is consumed whole (UTF-8 bytes, a surrogate pair).  Modifiers
+//    0, and is consumed whole (UTF-8 bytes, a surrogate pair); on DOS,
+//    whose keyboard gives bytes of the console's code page, that byte.  Modifiers
 //    pressed alone are no key.  The terminal's settings or the console's
 //    mode are restored on every way out of the wait that a program can
 //    see; at a POSIX terminal: the key, a hang-up, every signal whose

@@ -1,0 +1,265 @@
+// The DOS and BIOS services that the DOS build uses, one tiny inline wrapper
+// per call, named after what it does.  Real mode, a .COM program: CS, DS, ES
+// and SS all hold the program's segment, so a near pointer is an offset in
+// it (below 64 KiB); other memory (the BIOS data area, the text screen) is
+// reached through FS.
+//
+//   int 21h AH=3Fh  read_handle            read from a file or device handle
+//   int 21h AH=40h  write_handle           write to a handle
+//   int 21h AX=4400h device_information    what a handle is (IOCTL)
+//   int 21h AH=25h  set_interrupt_vector   install a handler (int 23h)
+//   int 21h AH=4Ch  end_program            end with an ERRORLEVEL
+//   int 21h AH=3Ch  create_file            (the tests' tool)
+//   int 21h AH=3Eh  close_handle           (the tests' tool)
+//   int 21h AH=31h  stay_resident          (the tests' tool)
+//   int 16h AH=10h  read_key               one key of the enhanced keyboard
+//   int 16h AH=05h  put_key                put a key into the buffer (the
+//                                          tests' tool)
+//   int 10h AH=00h  set_video_mode         (the tests' tool)
+//   int 10h AX=1112h load_8x8_font         50 rows on a VGA (the tests' tool)
+//   int 10h AX=1003h set_blink             blink or bright backgrounds
+//                                          (the tests' tool)
+//   int 10h AH=08h  cell_at_cursor         character and attribute there
+//   int 10h AH=09h  write_cells            (the tests' tool)
+//   int 10h AH=06h  clear_window           blanks of one attribute
+//   int 10h AH=02h  set_cursor
+//   int 10h AH=03h  cursor_position        (the tests' tool)
+#pragma once
+
+#include <cstdint>
+
+namespace distancia::dos {
+
+// The offset of a pointer into the program's segment.
+inline std::uint16_t offset_of(const void* p) {
+    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+// Reads up to `count` bytes; the number read (0 at the end of a file), or
+// -1 on an error.  From the console in its usual (cooked) mode, DOS's line
+// input delivers one typed line, with its CR LF, of at most 127 characters.
+inline int read_handle(std::uint16_t handle, void* buffer, std::uint16_t count) {
+    std::uint16_t result;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=a"(result), "=@ccc"(failed)
+                 : "a"(std::uint16_t{0x3f00}), "b"(handle), "c"(count), "d"(offset_of(buffer))
+                 : "memory");
+    return failed ? -1 : result;
+}
+
+// Writes `count` bytes; the number written, or -1 on an error.
+inline int write_handle(std::uint16_t handle, const void* buffer, std::uint16_t count) {
+    std::uint16_t result;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=a"(result), "=@ccc"(failed)
+                 : "a"(std::uint16_t{0x4000}), "b"(handle), "c"(count), "d"(offset_of(buffer))
+                 : "memory");
+    return failed ? -1 : result;
+}
+
+// The device information word of a handle, 0 on an error.  Bit 7: a
+// device, not a file; with it, bit 0: the console's input, bit 1: its
+// output.
+inline std::uint16_t device_information(std::uint16_t handle) {
+    std::uint16_t info;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=d"(info), "=@ccc"(failed)
+                 : "a"(std::uint16_t{0x4400}), "b"(handle)
+                 : "memory");
+    return failed ? 0 : info;
+}
+constexpr std::uint16_t is_device = 0x80;
+constexpr std::uint16_t is_console_input = 0x01;
+constexpr std::uint16_t is_console_output = 0x02;
+
+// Points interrupt `number` at `handler`, an offset in the program's
+// segment.  DOS puts int 22h to 24h back from the program segment prefix as
+// the program ends.
+inline void set_interrupt_vector(std::uint8_t number, std::uint16_t handler) {
+    asm volatile("int $0x21"
+                 :
+                 : "a"(static_cast<std::uint16_t>(0x2500 | number)), "d"(handler)
+                 : "memory");
+}
+
+// Creates (or empties) a file; its handle, or -1 on an error.
+inline int create_file(const char* name) {
+    std::uint16_t result;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=a"(result), "=@ccc"(failed)
+                 : "a"(std::uint16_t{0x3c00}), "c"(std::uint16_t{0}), "d"(offset_of(name))
+                 : "memory");
+    return failed ? -1 : result;
+}
+
+inline void close_handle(std::uint16_t handle) {
+    std::uint16_t result;
+    asm volatile("int $0x21"
+                 : "=a"(result)
+                 : "a"(std::uint16_t{0x3e00}), "b"(handle)
+                 : "memory", "cc");
+}
+
+// The ERRORLEVEL of a program that Ctrl-C ends: the key's code.
+constexpr std::uint8_t ctrl_c_errorlevel = 3;
+
+// start.cpp's int 23h handler, which DOS calls for Ctrl-C (or Ctrl-Break)
+// in its line input or wherever it checks for one: it ends the program, as
+// DOS's own handler would, but with ctrl_c_errorlevel.
+extern "C" void end_on_ctrl_c();
+
+// Makes Ctrl-C end the program with ctrl_c_errorlevel for the rest of the
+// run.  DOS puts the program's int 23h vector back as the program ends.
+inline void end_program_on_ctrl_c() {
+    set_interrupt_vector(0x23, offset_of(reinterpret_cast<const void*>(&end_on_ctrl_c)));
+}
+
+// Ends the program but keeps the first `paragraphs` (16 bytes each) of its
+// memory, from the program segment prefix on, taken for good.
+[[noreturn]] inline void stay_resident(std::uint16_t paragraphs) {
+    asm volatile("int $0x21"
+                 :
+                 : "a"(std::uint16_t{0x3100}), "d"(paragraphs));
+    __builtin_unreachable();
+}
+
+// Ends the program; `code` becomes the ERRORLEVEL.
+[[noreturn]] inline void end_program(std::uint8_t code) {
+    asm volatile("int $0x21"
+                 :
+                 : "a"(static_cast<std::uint16_t>(0x4c00 | code)));
+    __builtin_unreachable();
+}
+
+// Waits for a key: the scan code in the high byte, the character in the low
+// one (0 or E0h for keys that have none).
+inline std::uint16_t read_key() {
+    std::uint16_t key;
+    asm volatile("int $0x16"
+                 : "=a"(key)
+                 : "a"(std::uint16_t{0x1000})
+                 : "memory");
+    return key;
+}
+
+// Puts a key (scan code and character) at the end of the keyboard buffer;
+// false when the buffer is full.
+inline bool put_key(std::uint16_t key) {
+    std::uint16_t result;
+    asm volatile("int $0x16"
+                 : "=a"(result)
+                 : "a"(std::uint16_t{0x0500}), "c"(key)
+                 : "memory");
+    return (result & 0xff) == 0;
+}
+
+inline void set_video_mode(std::uint8_t mode) {
+    asm volatile("int $0x10"
+                 :
+                 : "a"(std::uint16_t{mode})
+                 : "memory", "cc");
+}
+
+inline void load_8x8_font() {
+    asm volatile("int $0x10"
+                 :
+                 : "a"(std::uint16_t{0x1112}), "b"(std::uint16_t{0})
+                 : "memory", "cc");
+}
+
+// Bit 7 of an attribute is blink (true) or part of the background (false).
+inline void set_blink(bool blink) {
+    asm volatile("int $0x10"
+                 :
+                 : "a"(std::uint16_t{0x1003}), "b"(static_cast<std::uint16_t>(blink ? 1 : 0))
+                 : "memory", "cc");
+}
+
+// The character (low byte) and attribute (high byte) under the cursor.
+inline std::uint16_t cell_at_cursor(std::uint8_t page) {
+    std::uint16_t cell;
+    asm volatile("int $0x10"
+                 : "=a"(cell)
+                 : "a"(std::uint16_t{0x0800}), "b"(std::uint16_t(page << 8))
+                 : "memory");
+    return cell;
+}
+
+// Writes `count` copies of a character with an attribute from the cursor
+// on; the cursor stays.
+inline void write_cells(std::uint8_t page, std::uint8_t character, std::uint8_t attribute, std::uint16_t count) {
+    asm volatile("int $0x10"
+                 :
+                 : "a"(static_cast<std::uint16_t>(0x0900 | character)),
+                   "b"(static_cast<std::uint16_t>(page << 8 | attribute)), "c"(count)
+                 : "memory", "cc");
+}
+
+// Fills rows 0 to `last_row` and columns 0 to `last_column` with blanks of
+// `attribute` (scrolling the window up by all its rows).
+inline void clear_window(std::uint8_t last_row, std::uint8_t last_column, std::uint8_t attribute) {
+    asm volatile("int $0x10"
+                 :
+                 : "a"(std::uint16_t{0x0600}), "b"(static_cast<std::uint16_t>(attribute << 8)), "c"(std::uint16_t{0}),
+                   "d"(static_cast<std::uint16_t>(last_row << 8 | last_column))
+                 : "memory", "cc");
+}
+
+// Row and column from 0.
+inline void set_cursor(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
+    asm volatile("int $0x10"
+                 :
+                 : "a"(std::uint16_t{0x0200}), "b"(static_cast<std::uint16_t>(page << 8)),
+                   "d"(static_cast<std::uint16_t>(row << 8 | column))
+                 : "memory", "cc");
+}
+
+// The cursor's row (high byte) and column (low byte), from 0.
+inline std::uint16_t cursor_position(std::uint8_t page) {
+    std::uint16_t position;
+    std::uint16_t shape;
+    asm volatile("int $0x10"
+                 : "=d"(position), "=c"(shape)
+                 : "a"(std::uint16_t{0x0300}), "b"(static_cast<std::uint16_t>(page << 8))
+                 : "memory", "cc");
+    return position;
+}
+
+// The program's segment, which also holds the program segment prefix.
+inline std::uint16_t program_segment() {
+    std::uint16_t segment;
+    asm("movw %%ds, %0"
+        : "=r"(segment));
+    return segment;
+}
+
+// A byte or a word of memory outside the program's segment.
+inline std::uint8_t far_byte(std::uint16_t segment, std::uint16_t offset) {
+    std::uint8_t value;
+    asm volatile("movw %1, %%fs\n\tmovb %%fs:(%2), %0"
+                 : "=q"(value)
+                 : "r"(segment), "r"(std::uint32_t{offset})
+                 : "memory");
+    return value;
+}
+inline std::uint16_t far_word(std::uint16_t segment, std::uint16_t offset) {
+    return static_cast<std::uint16_t>(far_byte(segment, offset) | far_byte(segment, static_cast<std::uint16_t>(offset + 1)) << 8);
+}
+
+// What the BIOS records of the screen, at segment 40h.
+constexpr std::uint16_t bios_data = 0x40;
+constexpr std::uint16_t screen_columns = 0x4a;   // word
+constexpr std::uint16_t active_page = 0x62;      // byte
+constexpr std::uint16_t mode_select = 0x65;      // byte: the adapter's mode control register
+constexpr std::uint16_t screen_last_row = 0x84;  // byte: rows - 1 (EGA and later; 0 before)
+constexpr std::uint16_t page_start = 0x4e;       // word: the active page's offset in video memory
+constexpr std::uint16_t keyboard_head = 0x1a;    // word: the next key in the buffer
+constexpr std::uint16_t keyboard_tail = 0x1c;    // word: where the next key goes
+constexpr std::uint16_t text_screen = 0xb800;    // the colour text modes' video memory
+constexpr std::uint8_t blink_enabled = 0x20;     // in mode_select
+
+}  // namespace distancia::dos
