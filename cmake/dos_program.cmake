@@ -1,14 +1,15 @@
 # The DOS programs: linked to ELF with the .COM layout of src/dos/com.ld and
 # the runtime of src/dos/, then made flat by objcopy.
 
-# The runtime: start-up, the C functions, the 64-bit division and the
-# soft-float comparison helpers.  An object library, so that every helper
+# The runtime: start-up, the C functions, the 64-bit division and bit-scan
+# helpers and the soft-float comparison helpers.  An object library, so that every helper
 # is there for the link whatever the order; --gc-sections drops the unused.
 add_library(distancia_dos_runtime OBJECT
   src/dos/start.cpp
   src/dos/c_library.cpp
   src/dos/arena.cpp
   src/dos/integer_division.cpp
+  src/dos/bit_scan.cpp
   src/dos/float_comparison.cpp
 )
 target_include_directories(distancia_dos_runtime PUBLIC src)

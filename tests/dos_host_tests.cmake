@@ -6,6 +6,7 @@ find_package(GTest REQUIRED)
 add_executable(dos_runtime_test
   ${CMAKE_CURRENT_LIST_DIR}/dos_runtime_test.cpp
   ${PROJECT_SOURCE_DIR}/src/dos/integer_division.cpp
+  ${PROJECT_SOURCE_DIR}/src/dos/bit_scan.cpp
   ${PROJECT_SOURCE_DIR}/src/dos/float_comparison.cpp)
 target_include_directories(dos_runtime_test PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(dos_runtime_test PRIVATE GTest::gtest_main)

@@ -20,6 +20,7 @@ std::uint64_t __udivdi3(std::uint64_t, std::uint64_t);
 std::uint64_t __umoddi3(std::uint64_t, std::uint64_t);
 std::int64_t __divdi3(std::int64_t, std::int64_t);
 std::int64_t __moddi3(std::int64_t, std::int64_t);
+int __ctzdi2(std::uint64_t);
 int __eqsf2(float, float);
 int __nesf2(float, float);
 int __ltsf2(float, float);
@@ -148,6 +149,20 @@ std::vector<T> edge_values() {
     const std::size_t positive = values.size();
     for (std::size_t i = 0; i < positive; ++i) values.push_back(-values[i]);
     return values;
+}
+
+// Every single bit, every run of ones from each bit up, and random
+// values, against the standard library's count.
+TEST(DosRuntime, TrailingZeros) {
+    std::mt19937_64 random(64);
+    std::vector<uint64_t> values;
+    for (int bit = 0; bit < 64; ++bit) {
+        values.push_back(uint64_t{1} << bit);
+        values.push_back(~uint64_t{0} << bit);
+    }
+    for (int i = 0; i < 100000; ++i) values.push_back(random() | uint64_t{1} << 63);
+    for (int i = 0; i < 100000; ++i) values.push_back(random() << (i % 64) | uint64_t{1} << 63);
+    for (const uint64_t x : values) ASSERT_EQ(__ctzdi2(x), std::countr_zero(x)) << x;
 }
 
 TEST(DosRuntime, FloatComparisonsAtTheEdges) {

@@ -35,7 +35,7 @@
 // but such n need a few KiB at most.)  The least arena, 16 KiB, so serves
 // n up to 18,600; the arena the program has with the whole 64 KiB, 64 KiB
 // less 256, the image, the BSS and stack_reserve (for this build near
-// 35,100 bytes), n up to 40,000; com.ld keeps it serving 36,000 at least
+// 33,500 bytes), n up to 38,000; com.ld keeps it serving 36,000 at least
 // (31,552 bytes).  An answer whose n goes
 // past what the arena serves (n grows by about 1.11 per digit of the answer
 // past its 47th) ends the program through abort, with ERRORLEVEL 255,
