@@ -265,6 +265,10 @@ struct start_options {
     // standard streams but not its controlling terminal (no TIOCSCTTY), as
     // under su or `setsid -w`.
     bool controlling_terminal = true;
+    // With controlling_terminal false: the program's session has another
+    // pseudo-terminal as its controlling one, as when a harness at a
+    // terminal hands the program a terminal of its own.
+    bool another_controlling_terminal = false;
     // Typed before the program starts: it is all there at the first read.
     std::string typed_before_start;
     const char* term = "xterm";
@@ -288,6 +292,10 @@ public:
     explicit terminal_session(start_options options = {}) : options_(std::move(options)) {
         winsize size{24, 80, 0, 0};
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty";
+        if (options_.another_controlling_terminal &&
+            openpty(&other_master_, &other_slave_, nullptr, nullptr, &size) != 0) {
+            ADD_FAILURE() << "openpty";
+        }
         tcgetattr(slave_, &initial_);
         if (options_.found != nullptr) {
             options_.found(initial_);
@@ -311,7 +319,12 @@ public:
             if (options_.controlling_terminal) {
                 login_tty(slave_);
             } else {
-                setsid();
+                if (options_.another_controlling_terminal) {
+                    close(other_master_);
+                    login_tty(other_slave_);
+                } else {
+                    setsid();
+                }
                 for (int fd = 0; fd <= 2; ++fd) dup2(slave_, fd);
                 close(slave_);
             }
@@ -335,6 +348,9 @@ public:
         }
         if (master_ >= 0) close(master_);
         close(slave_);
+        for (const int fd : {other_master_, other_slave_}) {
+            if (fd >= 0) close(fd);
+        }
         if (output_ >= 0) close(output_);
     }
 
@@ -363,6 +379,19 @@ public:
         while (read_screen(100)) {
         }
         return screen_.substr(seen_);
+    }
+
+    // What the other controlling terminal shows (nothing, if all is well).
+    std::string other_terminal_output() const {
+        std::string shown;
+        pollfd ready{other_master_, POLLIN, 0};
+        char chunk[256];
+        while (other_master_ >= 0 && poll(&ready, 1, 100) > 0) {
+            const ssize_t n = read(other_master_, chunk, sizeof chunk);
+            if (n <= 0) break;
+            shown.append(chunk, static_cast<std::size_t>(n));
+        }
+        return shown;
     }
 
     // Types `keys`, all in one write, as a key's sequence arrives.
@@ -602,6 +631,8 @@ private:
     start_options options_;
     int master_ = -1;
     int slave_ = -1;
+    int other_master_ = -1;  // the other controlling terminal, if any
+    int other_slave_ = -1;
     int output_ = -1;
     termios initial_{};
     pid_t shell_ = -1;
@@ -1116,18 +1147,22 @@ TEST(DialogueTerminal, TheScreenIsClearedOnTheTerminalOnly) {
         bool controlling_terminal;
         bool clears;
         const char* why;
+        bool another_controlling_terminal = false;
     };
     const Case cases[] = {
         {"xterm", true, true, true, "output to a file: the controlling terminal is cleared"},
         {"dumb", true, true, false, "a dumb terminal: nothing is cleared"},
         {"xterm", false, false, true, "not the controlling terminal: the one standard output is"},
         {"xterm", true, false, true, "neither, output to a file: the one standard input is"},
+        {"xterm", false, false, true, "another terminal is the controlling one: the dialogue's is cleared", true},
+        {"xterm", true, false, true, "and so with output to a file", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         start_options options;
         options.output_to_file = c.output_to_file;
         options.controlling_terminal = c.controlling_terminal;
+        options.another_controlling_terminal = c.another_controlling_terminal;
         options.term = c.term;
         terminal_session session(options);
         if (c.clears) {
@@ -1145,6 +1180,7 @@ TEST(DialogueTerminal, TheScreenIsClearedOnTheTerminalOnly) {
             EXPECT_EQ(session.rest_of_screen(), "1 2 4 6\r\n") << "then only the echo of the answers";
             EXPECT_EQ(session.file_output(), redirected_dialogue("5.00"));
         }
+        EXPECT_EQ(session.other_terminal_output(), "") << "no byte to another terminal";
         EXPECT_TRUE(session.settings_as_before());
     }
 }

@@ -1,8 +1,8 @@
 // The console services on a POSIX terminal (Linux).
 //
-// Control sequences written by clrscr (ECMA-48), to the controlling
-// terminal (/dev/tty), or, without one, to the terminal that standard
-// output or else standard input is (when it was opened for writing):
+// Control sequences written by clrscr (ECMA-48), to the terminal that the
+// dialogue runs on: standard output's, else standard input's, else (both
+// redirected) the controlling terminal (/dev/tty):
 //   ESC [ H     cursor to row 1, column 1
 //   ESC [ 2 J   erase the whole screen to blanks in the current colours;
 //               no attribute reset, and the scrollback is kept
@@ -83,6 +83,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -399,23 +400,33 @@ void clrscr() {
     const char* term = std::getenv("TERM");
     if (term != nullptr && std::strcmp(term, "dumb") == 0) return;
     constexpr std::string_view clear = "\x1b[H\x1b[2J";
-    // open(2) is variadic only for the mode of a file it creates: none here.
-    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
-    if (tty >= 0) {
-        write_fully(tty, clear);
-        close(tty);
+    // The terminal that the dialogue runs on: standard output's; else
+    // standard input's, written through the controlling terminal when that
+    // is the same one (standard input may be open for reading only); else,
+    // with both streams redirected, the controlling terminal, the user's.
+    // Never a redirected output, and never another terminal than the
+    // dialogue's when it has one (a harness may hand it a terminal that is
+    // not the controlling one).
+    if (isatty(1) == 1) {
+        write_fully(1, clear);
         return;
     }
-    // No controlling terminal (su, setsid): the terminal that the dialogue
-    // runs on all the same, never a redirected output.
-    for (const int fd : {1, 0}) {
+    // open(2) is variadic only for the mode of a file it creates: none here.
+    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+    int screen = tty;
+    if (isatty(0) == 1) {
+        struct stat input {};
+        struct stat controlling {};
+        const bool same = tty >= 0 && fstat(0, &input) == 0 && fstat(tty, &controlling) == 0 &&
+                          input.st_rdev == controlling.st_rdev;
         // fcntl(2) is variadic only for the commands that take an argument.
-        const int flags = fcntl(fd, F_GETFL);  // NOLINT(cppcoreguidelines-pro-type-vararg)
-        if (isatty(fd) == 1 && flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
-            write_fully(fd, clear);
-            return;
-        }
+        const int flags = fcntl(0, F_GETFL);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+        const bool writable = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+        screen = same ? tty : writable ? 0
+                                       : -1;
     }
+    if (screen >= 0) write_fully(screen, clear);
+    if (tty >= 0) close(tty);
 }
 
 void skip_rest_of_typed_line() {
