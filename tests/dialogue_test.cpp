@@ -886,6 +886,7 @@ TEST(DialogueTerminal, AnswersWithoutLineInputAreTakenAsTyped) {
          "-icanon min 0 time 5: a read gives up after half a second"},
         {min_5, "-icanon min 5: a read would wait for five bytes"},
         {min_5, "and non-blocking: poll would wait for five bytes", true},
+        {[](termios& t) { cfmakeraw(&t); }, "stty raw: Enter comes as a carriage return, which ends the answer all the same"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -8,9 +8,10 @@
 //               no attribute reset, and the scrollback is kept
 //
 // The answers are read with the terminal's settings as found.  Without line
-// input (ICANON off, left so by another program) a read waits with poll for
-// the first byte and takes no more than FIONREAD says are there, so neither
-// VMIN nor VTIME decides when an answer arrives.
+// input (ICANON off, left so by another program) a read waits for the first
+// byte alone and takes no more than FIONREAD says are there, so neither
+// VMIN nor VTIME decides when an answer arrives; and without ICRNL too (stty
+// raw) a carriage return is taken as the line end that Enter means.
 //
 // Terminal flags that getch turns off while it waits (termios), so that a
 // key gives its own code whatever the settings found:
@@ -384,9 +385,16 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
         if ((n < 0 && errno != EINTR) || hung_up) return 0;
     }
     const int available = bytes_waiting(input);
-    if (capacity == 1 || available <= 0) return 1;
-    const ssize_t more = ::read(input, buffer + 1, std::min(capacity - 1, static_cast<std::size_t>(available)));
-    return 1 + static_cast<std::size_t>(std::max<ssize_t>(more, 0));
+    std::size_t n = 1;
+    if (capacity > 1 && available > 0) {
+        const ssize_t more = ::read(input, buffer + 1, std::min(capacity - 1, static_cast<std::size_t>(available)));
+        n += static_cast<std::size_t>(std::max<ssize_t>(more, 0));
+    }
+    // Without ICRNL (stty raw, as a crashed program leaves it) Enter comes
+    // as a carriage return, which the input stream removes: it is the line
+    // end here, or the answers would run together.
+    if ((settings.c_iflag & (ICRNL | IGNCR)) == 0) std::replace(buffer, buffer + n, '\r', '\n');
+    return n;
 }
 
 standard_output::standard_output() = default;
