@@ -105,6 +105,11 @@ TEST(KeyDecoder, KeysReportsAndStrings) {
         {std::string("\x1b]") + pause + "z", 0, "z", "and ESC ] then a pause is Alt-]"},
         {"\x1b[I\x1b[M !!\x1b]1\x07\x1b[Az", 0, "z", "reports and strings in a row, then a key"},
         {"\x1b[I", 0, "", "a report, then the end of the input: 0"},
+        {"\x1b[1\x1b[Az", 0, "z", "a CSI broken by an Escape: the form it begins is read too"},
+        {"\x1bO\x1b[Az", 0, "z", "SS3 broken so"},
+        {"\x1b\x1b\x1b[Az", 0, "z", "Alt-Escape, then a form"},
+        {"\x1b[1\xc3\xa9z", 0, "z", "a CSI broken by a character of two bytes: both read"},
+        {"\x1b[1\x1b[1\x1b[1\x1b[Az", 0, "z", "breakers in a row"},
     };
     expect_keys(cases);
 }
@@ -127,6 +132,9 @@ TEST(KeyDecoder, Utf8EdgeForms) {
         {"\xf7\xbf\xbf\xbfz", 0, "z", "the last lead byte of four"},
         {std::string("\xe2\x82") + pause + "z", 0, "z", "cut short by a pause: 0, and the next key stays"},
         {"\xe2\x82z", 0, "", "broken by a byte that continues nothing: 0, that byte taken"},
+        {"\xe2\x82\x1b[Az", 0, "z", "broken by an Escape: the form it begins is read too"},
+        {"\xc3\x1b[Az", 0xc3, "z", "a Latin-1 byte, then a form: read too"},
+        {"\xc3\xc3\xa9z", 0xc3, "z", "a Latin-1 byte, then a character of two bytes"},
         {"\x80", 0x80, "", "a lone continuation byte keeps its value"},
         {"\xa9", 0xa9, "", "so does a lone copyright sign in Latin-1"},
         {"\xc0", 0xc0, "", "a lead byte that nothing follows, as Latin-1 sends A grave"},

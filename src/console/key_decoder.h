@@ -21,9 +21,11 @@
 //   ESC ] ..., ESC P ..., ESC _ ...,   OSC, DCS, APC, PM and SOS
 //   ESC ^ ..., ESC X ...               strings, up to BEL or ESC \, of
 //                                      any length                      none
-// A byte that breaks a form ends it, consumed.  Every byte of a form must
-// come within sequence_timeout_ms of the one before; a form cut short by
-// silence ends there.
+// A byte that breaks a form ends it, consumed; when it begins a form of its
+// own (an Escape, a UTF-8 lead byte), that form is read too, and gives no
+// key of its own.  Every byte of a form must come within
+// sequence_timeout_ms of the one before; a form cut short by silence ends
+// there.
 //
 // UTF-8, decoded strictly: a lead byte and the continuation bytes its form
 // needs give the character's code point when that is below 256, and 0 for
