@@ -261,9 +261,9 @@ struct start_options {
     // The terminal's settings as another program may leave them (stty
     // -icanon, igncr, ...), changed before the program starts.
     void (*found)(termios&) = nullptr;
-    // False: the program leads a session of its own, the terminal on its
-    // standard streams but not its controlling terminal (no TIOCSCTTY), as
-    // under su or `setsid -w`.
+    // False: the stand-in shell leads a session of its own, the terminal on
+    // the standard streams but not the controlling terminal (no TIOCSCTTY),
+    // as under su or `setsid -w`; it cannot give the program the terminal.
     bool controlling_terminal = true;
     // With controlling_terminal false: the program's session has another
     // pseudo-terminal as its controlling one, as when a harness at a
@@ -328,7 +328,7 @@ public:
                 for (int fd = 0; fd <= 2; ++fd) dup2(slave_, fd);
                 close(slave_);
             }
-            if (options_.session_leader || !options_.controlling_terminal) {
+            if (options_.session_leader) {
                 const pid_t self = getpid();
                 if (write(pid_pipe[1], &self, sizeof self) != sizeof self) _exit(126);
                 close(pid_pipe[1]);
@@ -462,6 +462,15 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    }
+
+    // True when the program sleeps at each of ten looks, 10 ms apart.
+    bool sleeps() const {
+        for (int i = 0; i < 10; ++i) {
+            if (process_state() != 'S') return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
 
     // Waits until a signal sent to the program is no longer pending: the
@@ -899,6 +908,11 @@ TEST(DialogueTerminal, AnswersWithoutLineInputAreTakenAsTyped) {
         ASSERT_TRUE(session.expect("Px   "));
         EXPECT_TRUE(session.still_running_after(700));
         EXPECT_EQ(session.rest_of_screen(), "") << "nothing more before the first answer";
+        // A blocked read or poll, not a loop of reads that find nothing
+        // (non-blocking, it looks again every few milliseconds).
+        if (!c.nonblocking) {
+            EXPECT_TRUE(session.sleeps()) << "the program waits without running";
+        }
         session.answer_each_prompt_in_turn();
         ASSERT_TRUE(session.wait_for_key_mode());
         session.type("k");
@@ -1001,20 +1015,33 @@ TEST(DialogueTerminal, ContinueSignalsDuringTheKeyPressLeaveTheTerminalRestored)
 }
 
 TEST(DialogueTerminal, StopAndContinueTwiceDuringTheWait) {
-    terminal_session session;
-    session.reach_final_wait();
-    for (const char* why : {"the first stop", "the second stop: the stop handler is armed again"}) {
-        SCOPED_TRACE(why);
-        kill(session.pid(), SIGTSTP);
-        ASSERT_TRUE(session.wait_for_state('T'));
-        EXPECT_TRUE(session.settings_as_before()) << "the shell gets its terminal back while stopped";
-        kill(session.pid(), SIGCONT);
-        ASSERT_TRUE(session.wait_for_key_mode()) << "single-key mode comes back";
+    struct Case {
+        bool controlling_terminal;
+        const char* why;
+    };
+    const Case cases[] = {
+        {true, "at the controlling terminal"},
+        {false, "at a terminal that is not the controlling one, where the stop restores all the same"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        start_options options;
+        options.controlling_terminal = c.controlling_terminal;
+        terminal_session session(options);
+        session.reach_final_wait();
+        for (const char* why : {"the first stop", "the second stop: the stop handler is armed again"}) {
+            SCOPED_TRACE(why);
+            kill(session.pid(), SIGTSTP);
+            ASSERT_TRUE(session.wait_for_state('T'));
+            EXPECT_TRUE(session.settings_as_before()) << "the shell gets its terminal back while stopped";
+            kill(session.pid(), SIGCONT);
+            ASSERT_TRUE(session.wait_for_key_mode()) << "single-key mode comes back";
+        }
+        session.type("q");
+        EXPECT_EQ(session.exit_status(), 'q');
+        EXPECT_TRUE(session.settings_as_before());
+        EXPECT_EQ(session.rest_of_screen(), "") << "the key is not echoed";
     }
-    session.type("q");
-    EXPECT_EQ(session.exit_status(), 'q');
-    EXPECT_TRUE(session.settings_as_before());
-    EXPECT_EQ(session.rest_of_screen(), "") << "the key is not echoed";
 }
 
 // SIGSTOP cannot be caught: the settings stay as the wait left them.  A
@@ -1111,14 +1138,39 @@ TEST(DialogueTerminal, SignalsInheritedAsIgnoredOrBlockedStaySo) {
     }
 }
 
+// A hang-up ends the input, and the program, also where a read finding
+// nothing would otherwise be "nothing yet".
 TEST(DialogueTerminal, AHangUpEndsTheWait) {
-    start_options options;
-    options.session_leader = true;  // no shell to die of the hang-up first
-    options.ignored = {SIGHUP};     // so that the hang-up itself ends the wait
-    terminal_session session(options);
-    session.reach_final_wait();
-    session.hang_up();
-    EXPECT_EQ(session.exit_status(), 0);
+    struct Case {
+        bool at_the_final_wait;
+        void (*found)(termios&);
+        const char* why;
+    };
+    const Case cases[] = {
+        {true, nullptr, "at the final wait"},
+        {false,
+         [](termios& t) {
+             without_line_input(t);
+             t.c_cc[VMIN] = 0;
+             t.c_cc[VTIME] = 0;
+         },
+         "during an answer, without line input and MIN 0: no read ever waits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        start_options options;
+        options.session_leader = true;  // no shell to die of the hang-up first
+        options.ignored = {SIGHUP};     // so that the hang-up itself ends the wait
+        options.found = c.found;
+        terminal_session session(options);
+        if (c.at_the_final_wait) {
+            session.reach_final_wait();
+        } else {
+            ASSERT_TRUE(session.expect("Px   "));
+        }
+        session.hang_up();
+        EXPECT_EQ(session.exit_status(), 0);
+    }
 }
 
 // Another program may leave the terminal's descriptor non-blocking: reads
