@@ -17,7 +17,7 @@ bool is_continuation(int byte) { return byte >= 0x80 && byte <= 0xbf; }
 // What a form gives, and the byte that broke it, if one did (-1 if none):
 // consumed, and when it begins a form of its own, that form is read too.
 struct decoded {
-    int key;
+    int key = 0;
     int breaker = -1;
 };
 
