@@ -113,6 +113,7 @@ TEST(DialogueRedirected, WritesTheDialogueByteForByte) {
         {"3 4", "5.00", 0, "end of input before four numbers: q is (0, 0)"},
         {"", "0.00", 0, "no input at all"},
         {"0 0 0 0\n", "0.00", 0, "equal points"},
+        {"3e 4 0 0\n", "0.00", 0, "an exponent without a digit fails the read: every coordinate 0"},
         {"1 2\x1a"
          "4 6\n",
          "2.24", 0, "the byte 26 ends the input: q is (0, 0), and no key is left"},
@@ -812,6 +813,9 @@ TEST(DialogueTerminal, KeysAndTheirCodes) {
         {"\x11", 17, "Ctrl-Q too"},
         {"\x16", 22, "Ctrl-V is a key, not the literal-next character"},
         {"\r", 13, "Enter arrives as 13"},
+        {"\x7f", 127, "Backspace as a POSIX terminal sends it (the Windows console gives 8)"},
+        {"\t", 9, "Tab"},
+        {"\x1b[Z", 0, "Shift-Tab: a sequence (the Windows console gives 9)"},
         {"\xc3\xa9", 0xe9, "a UTF-8 character below 256 gives its code point"},
         {"\xe2\x82\xac", 0, "one above 256 gives 0"},
     });
