@@ -465,6 +465,17 @@ public:
         return false;
     }
 
+    // Waits, at most five seconds, until the stand-in shell has taken the
+    // terminal back, as a shell with job control does before its user can
+    // type anything about the stopped job.
+    bool wait_for_shell_in_foreground() const {
+        for (int i = 0; i < 500; ++i) {
+            if (tcgetpgrp(master_) == getpgid(shell_)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     // True when the program sleeps at each of ten looks, 10 ms apart.
     bool sleeps() const {
         for (int i = 0; i < 10; ++i) {
@@ -1087,6 +1098,7 @@ TEST(DialogueTerminal, KilledWhileStoppedInTheBackgroundEndsBySignal) {
     session.reach_final_wait();
     kill(session.pid(), SIGTSTP);
     ASSERT_TRUE(session.wait_for_state('T'));
+    ASSERT_TRUE(session.wait_for_shell_in_foreground());
     kill(session.pid(), SIGTERM);
     kill(session.pid(), SIGCONT);
     const int status = session.wait_status();
