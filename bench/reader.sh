@@ -13,8 +13,8 @@
 set -euo pipefail
 build=${1:-build}
 pairs=${PAIRS:-9}
-if [ "$pairs" -lt 7 ]; then
-  echo "PAIRS must be at least 7" >&2
+if ! [[ $pairs =~ ^[0-9]+$ ]] || [ "$pairs" -lt 7 ]; then
+  echo "PAIRS must be a whole number, at least 7" >&2
   exit 2
 fi
 reader="$build/bench/read_coordinates"

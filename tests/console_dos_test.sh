@@ -147,6 +147,7 @@ keys)
     K10 0E08 8 "Backspace"
     K11 0F09 9 "Tab"
     K12 2C1A 26 "Ctrl-Z"
+    K13 8500 0 "F11, which only the enhanced keyboard's functions give"
   )
   for ((i = 0; i < ${#keys[@]}; i += 4)); do
     type_keys x enter "${keys[i + 1]}"

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +32,14 @@ struct engaged_arena {
     arena memory;
     char* begin = nullptr;
     char* end = nullptr;
+    std::size_t most = 0;  // the highest end of a block, from begin
+    void* note(void* block, std::size_t size) {
+        if (block != nullptr) {
+            const auto top = static_cast<std::size_t>(static_cast<char*>(block) - begin) + ((size + 7) & ~std::size_t{7});
+            if (top > most) most = top;
+        }
+        return block;
+    }
     bool contains(const void* p) const {
         const auto* c = static_cast<const char*>(p);
         return begin <= c && c < end;
@@ -40,10 +50,13 @@ engaged_arena engaged;
 }  // namespace
 
 extern "C" {
-void* malloc(std::size_t size) { return engaged.begin != nullptr ? engaged.memory.allocate(size) : __libc_malloc(size); }
+void* malloc(std::size_t size) {
+    return engaged.begin != nullptr ? engaged.note(engaged.memory.allocate(size), size) : __libc_malloc(size);
+}
 void* realloc(void* block, std::size_t size) {
     if (block == nullptr) return malloc(size);
-    return engaged.contains(block) ? engaged.memory.reallocate(block, size) : __libc_realloc(block, size);
+    if (!engaged.contains(block)) return __libc_realloc(block, size);
+    return engaged.note(engaged.memory.reallocate(block, size), size);
 }
 void free(void* block) {
     if (engaged.contains(block)) {
@@ -64,6 +77,7 @@ public:
         engaged.memory.assign(begin, end);
         engaged.end = end;
         engaged.begin = begin;
+        engaged.most = 0;
     }
     ~serve_from() { engaged.begin = engaged.end = nullptr; }
     serve_from(const serve_from&) = delete;
@@ -145,53 +159,59 @@ extended near_midpoint_above_one(std::uint64_t n) {
     return m;
 }
 
-// What the exact comparison for 10^-n needs at most (start.cpp): three
-// blocks of L + 2 limbs and a one-limb one, each with its header.
-std::size_t arena_needed(std::uint64_t n) {
-    const std::size_t limbs = n / 64 * 233 / 100 + 2;
-    return 16 + 3 * (8 * (limbs + 2) + arena::overhead);
-}
+// The room that com.ld keeps for the arena at the least: what the exact
+// comparison takes for exponents down to -36,000.
+constexpr std::size_t reserve = 31552;
+constexpr std::uint64_t deepest = 36000;
 
-// The arena that the derivation says suffices serves the exact comparison
-// and gives the result it gives with all the memory there is; the least
-// arena of the DOS program, 16 KiB, ends the process through abort, before
-// any result, where n is beyond what it serves.
-TEST(DosArenaDeathTest, TheExactComparisonFitsTheDerivedArenaAndAbortsInLess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    struct Case {
-        std::uint64_t n;
-        const char* why;
-    };
-    const Case cases[] = {
-        {5000, "L just covers 5^n"},
-        {18600, "the most that 16 KiB serve"},
-        {36000, "what the DOS program's arena serves at least (com.ld)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        const extended m = near_midpoint_above_one(c.n);
-        const rounded_quotient expected = divide_by_power_of_ten(m, c.n, estimate_limbs{1, 1});
-        ASSERT_EQ(expected.stage, deciding_stage::exact_comparison);
-        const std::size_t needed = arena_needed(c.n);
-        std::vector<std::uint64_t> storage(needed / 8 + 1);
-        char* const begin = reinterpret_cast<char*>(storage.data());
-        rounded_quotient q{};
-        {
-            const serve_from region(begin, begin + needed);
-            q = divide_by_power_of_ten(m, c.n, estimate_limbs{1, 1});
-        }
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(q.value), std::bit_cast<std::uint32_t>(expected.value));
-        if (c.n > 18600) {
-            EXPECT_DEATH(
-                {
-                    const serve_from region(begin, begin + 16384);
-                    q = divide_by_power_of_ten(m, c.n, estimate_limbs{1, 1});
-                },
-                "");
+// Every n up to 36,000, each next to a midpoint so that the exact
+// comparison decides: the most that any of them takes fits the reserve.
+// (A block can double when power_of_five's swap leaves the square in the
+// block kept for the quotient, so the need is no smooth function of n: only
+// every n shows the most.)
+TEST(DosArena, EveryExponentDownToTheDeepestFitsTheReserve) {
+    std::vector<std::uint64_t> storage(reserve / 8);
+    char* const begin = reinterpret_cast<char*>(storage.data());
+    extended m = extended::from_double(1 + 0x1p-24);
+    std::size_t most = 0;
+    std::uint64_t most_at = 0;
+    for (std::uint64_t n = 1; n <= deepest; ++n) {
+        m = m.times_ten();
+        const serve_from region(begin, begin + reserve);
+        // Past the reserve the arena fails, and big_integer ends the test.
+        const rounded_quotient q = divide_by_power_of_ten(m, n, estimate_limbs{1, 1});
+        if (q.stage == deciding_stage::exact_comparison && engaged.most > most) {
+            most = engaged.most;
+            most_at = n;
         }
     }
-    EXPECT_LE(arena_needed(18600), std::size_t{16384});
-    EXPECT_EQ(arena_needed(36000), std::size_t{31552}) << "as com.ld has it";
+    EXPECT_LE(most, reserve) << "at n = " << most_at;
+    std::printf("the most the exact comparison takes down to -%llu: %zu bytes, at n = %llu\n",
+                static_cast<unsigned long long>(deepest), most, static_cast<unsigned long long>(most_at));
+}
+
+// Served from the reserve, the exact comparison gives what it gives with
+// all the memory there is; from the least arena of the DOS program, 16 KiB,
+// it ends the process through abort, before any result.
+TEST(DosArenaDeathTest, TheExactComparisonAbortsWhereTheArenaRunsOut) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const extended m = near_midpoint_above_one(deepest);
+    const rounded_quotient expected = divide_by_power_of_ten(m, deepest, estimate_limbs{1, 1});
+    ASSERT_EQ(expected.stage, deciding_stage::exact_comparison);
+    std::vector<std::uint64_t> storage(reserve / 8);
+    char* const begin = reinterpret_cast<char*>(storage.data());
+    rounded_quotient q{};
+    {
+        const serve_from region(begin, begin + reserve);
+        q = divide_by_power_of_ten(m, deepest, estimate_limbs{1, 1});
+    }
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(q.value), std::bit_cast<std::uint32_t>(expected.value));
+    EXPECT_EXIT(
+        {
+            const serve_from region(begin, begin + 16384);
+            q = divide_by_power_of_ten(m, deepest, estimate_limbs{1, 1});
+        },
+        testing::KilledBySignal(SIGABRT), "");
 }
 
 }  // namespace

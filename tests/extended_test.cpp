@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
@@ -258,7 +259,15 @@ TEST(Extended, RepeatedTimesTenKeepsSignZeroAndExponent) {
 // sanitizers, i386), as the build says; DISTANCIA_SWEEP_SCALE in the
 // environment sets another factor, for a longer run.
 double sweep_scale() {
-    if (const char* scale = std::getenv("DISTANCIA_SWEEP_SCALE")) return std::strtod(scale, nullptr);
+    if (const char* scale = std::getenv("DISTANCIA_SWEEP_SCALE")) {
+        char* end = nullptr;
+        const double factor = std::strtod(scale, &end);
+        if (end == scale || *end != '\0' || !(factor > 0 && factor < 1e6)) {
+            std::fprintf(stderr, "DISTANCIA_SWEEP_SCALE must be a positive number, not \"%s\"\n", scale);
+            std::abort();
+        }
+        return factor;
+    }
 #ifdef DISTANCIA_REDUCED_SWEEPS
     return 1.0 / 8;
 #else
@@ -371,6 +380,10 @@ TEST(ExtendedSweep, RepeatedTimesTenWhereTheShiftsChange) {
     const std::uint64_t around = scaled(1 << 19);
     for (const std::uint64_t change : changes) {
         SCOPED_TRACE(change);
+        for (std::uint64_t j = 0; j < 64; ++j) {
+            ASSERT_TRUE(matches_over_every_length(change + j));
+            ASSERT_TRUE(matches_over_every_length(change - 1 - j));
+        }
         for (std::uint64_t j = 0; j < around; ++j) {
             ASSERT_TRUE(matches_over_the_chain(change + j, j));
             ASSERT_TRUE(matches_over_the_chain(change - 1 - j, j));
@@ -379,7 +392,8 @@ TEST(ExtendedSweep, RepeatedTimesTenWhereTheShiftsChange) {
 }
 
 // Every pattern of low bits that three steps' roundings can look at (their
-// kept bits lie at most 3 + 4 + 4 bits up; twelve bits are taken), in every
+// kept bits lie at most 3 + 3 + 4 bits up, since at most one of three steps
+// shifts by 4; twelve bits are taken), in every
 // run of the three steps' shifts, near each end of the run and inside it.
 TEST(ExtendedSweep, RepeatedTimesTenOverEveryLowPatternAndShifts) {
     std::vector<std::uint64_t> changes = where_three_shifts_change();

@@ -54,6 +54,21 @@ TEST(MantissaAccumulator, LongMantissasInRefillsAreTheModelsAccumulation) {
         {random_digits(50000), random_digits(50000), false, "10^5 digits, half of them after the point"},
         {"0000" + random_digits(100000), "", false, "leading zeros, then 10^5 digits"},
         {random_digits(1000000), "", false, "10^6 digits"},
+        // Short ones, where an error in the hand-over from the exact
+        // integers to the products would not heal over later digits.
+        {"18446744073709551616"
+         "9",
+         "", true, "2^64, then a digit that the sum must still round in"},
+        {"36893488147419103232"
+         "98",
+         "", true, "2^65, then two"},
+        {"295147905179352825856"
+         "9",
+         "", true, "2^68, where only the products are left"},
+        {"18446744073709551615"
+         "9"
+         "9",
+         "", true, "2^64 - 1, then digits past it"},
     };
     constexpr std::size_t refill = 512;
     for (const Case& c : cases) {

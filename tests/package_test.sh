@@ -29,7 +29,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 architecture=${1:-$(dpkg --print-architecture)}
 preset=package
 emulated=no
-[ $# -eq 0 ] || { preset=package-$architecture; emulated=yes; }
+[ "$architecture" = "$(dpkg --print-architecture)" ] || { preset=package-$architecture; emulated=yes; }
 build=build-$preset
 
 # Only this machine's package is installed (another architecture's test may

@@ -4,10 +4,11 @@
 # reader's seed inputs and on generated ones, the same output byte for byte
 # and the same exit status.  The generated inputs sit where processors part
 # ways: coordinates on and beside the midpoint of two neighbouring singles,
-# the overflow and underflow limits, distances on and beside a half cent and
-# beyond 10^16 (where the digits stop), differences that one rounding and
-# two round apart, long answers across the 512-byte block, and plain random
-# decimals.
+# the overflow and underflow limits, distances on a half cent (where a
+# binary fraction has one) and near it, and beyond 10^16 (where the digits
+# stop), differences that one rounding and two round apart, sums of squares
+# and roots next to a rounding boundary, long answers across the 512-byte
+# block, and plain random decimals.
 #   redirected_emulated_test.sh PROGRAM NATIVE_PROGRAM CORPUS_DIR LAUNCHER...
 set -euo pipefail
 program=$1
@@ -78,6 +79,22 @@ sub single { sprintf('%.8e', $_[0] * 2**$_[1]) }    # 9 digits: the single itsel
 for (1 .. 30) {
     my $e = 31 + int(rand(73));
     input(single(-(0x800000 + 1 + int(rand(255))), $e - 53), ' 0 ', single(0x800000 + int(rand(0x800000)), $e), " 0\n");
+}
+# Points whose sum of squares, or whose root, lies next to a rounding
+# boundary of double, found by a search against an exact rational model: the
+# sum rounded once to double instead of through extended, or the root taken
+# of the double sum and rounded once, changes the text at each.
+for my $points (
+    '0 0 5065780028205481066496 17281150955290624',
+    '0 0 342526085839368772784352133120 853275028843726749210509312',
+    '0 0 21756021546418176 8587026890752',
+    '0 0 6931978288487042252942606336 188803210909602283520',
+    '0 0 719935924829034484072448 754350532402872320',
+    '0 0 170323559552385024 7704024576',
+    '0 0 1038576926495740590647410688 110295301121000865792',
+    '0 0 13318557291668828514680832 34585337043396381900800',
+) {
+    input("$points\n");
 }
 # Distances past 10^16, where only 18 significant digits are formed.
 input(join(' ', map { pick('', '-') . digits(1 + int(rand(4))) . 'e' . (15 + int(rand(24))) } 1 .. 4), "\n") for 1 .. 30;

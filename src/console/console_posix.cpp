@@ -39,8 +39,8 @@
 //   - a signal whose default action ends the process, with or without a
 //     core dump (SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS,
 //     SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-//     SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
-//     SIGSYS, SIGEMT on MIPS, SIGRTMIN to SIGRTMAX): the handler restores
+//     SIGSTKFLT but on MIPS, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
+//     SIGPWR, SIGSYS, SIGEMT on MIPS, SIGRTMIN to SIGRTMAX): the handler restores
 //     the settings, then the process ends by that same signal with its
 //     default action, so the exit status and any core dump are what they
 //     would have been;

@@ -32,7 +32,7 @@ ASSERT(SIZEOF(.init_array) == 0 && SIZEOF(.fini_array) == 0, "static constructor
 /* The image, the BSS, a stack of 4 KiB and the arena in 64 KiB: at least
    16 KiB of arena, below which the start-up ends the program, and what the
    arena must have for the README's promise, the exact comparison for
-   exponents down to -36,000 (31,552 bytes, start.cpp), with 64 bytes for
+   exponents down to -36,000 (31,552 bytes, start.cpp and dos_arena_test), with 64 bytes for
    the start-up's own stack and alignment. */
 ASSERT(__bss_end <= 0x10000 - 4096 - 16384, "the program does not fit its 64 KiB segment")
 ASSERT(__bss_end <= 0x10000 - 64 - 4096 - 31552, "the arena would not serve exponents down to -36,000")

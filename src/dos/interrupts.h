@@ -64,10 +64,11 @@ inline int write_handle(std::uint16_t handle, const void* buffer, std::uint16_t 
 // output.
 inline std::uint16_t device_information(std::uint16_t handle) {
     std::uint16_t info;
+    std::uint16_t function = 0x4400;  // DOS puts an error code here on failure
     bool failed;
     asm volatile("int $0x21"
-                 : "=d"(info), "=@ccc"(failed)
-                 : "a"(std::uint16_t{0x4400}), "b"(handle)
+                 : "=d"(info), "=@ccc"(failed), "+a"(function)
+                 : "b"(handle)
                  : "memory");
     return failed ? 0 : info;
 }

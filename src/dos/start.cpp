@@ -30,13 +30,15 @@
 //    it cannot be given back;
 //  - the quotient side shifted by m.exp - x.exp - n, about 2.32 n bits,
 //    which fits L limbs: moved to the top, since it is not there.
-// At most 16 + 3 (8 (L + 2) + 8) = 24 L + 88 bytes, about 0.87 n + 88.
-// (For n below a few thousand L falls short of 5^n and a block doubles,
-// but such n need a few KiB at most.)  The least arena, 16 KiB, so serves
-// n up to 18,600; the arena the program has with the whole 64 KiB, 64 KiB
-// less 256, the image, the BSS and stack_reserve (for this build near
-// 33,500 bytes), n up to 38,000; com.ld keeps it serving 36,000 at least
-// (31,552 bytes).  An answer whose n goes
+// That would be 16 + 3 (8 (L + 2) + 8) = 24 L + 88 bytes, but the square
+// can come to lie in the block kept for L limbs, and a block then doubles:
+// the need is no smooth function of n, and only every n shows the most.
+// Measured so for every n up to 36,000 (dos_arena_test): at most 28,648
+// bytes, at n = 32,746.  The least arena, 16 KiB, serves n up to 11,245;
+// the arena the program has with the whole 64 KiB, 64 KiB less 256, the
+// image, the BSS and stack_reserve (for this build near 33,500 bytes),
+// every n up to 36,000, which com.ld keeps it serving (31,552 bytes, the
+// test's reserve).  An answer whose n goes
 // past what the arena serves (n grows by about 1.11 per digit of the answer
 // past its 47th) ends the program through abort, with ERRORLEVEL 255,
 // before the result is written.
