@@ -361,25 +361,24 @@ public:
     // Reads the screen output until `text` has appeared after what earlier
     // calls consumed; false after five seconds without it.
     bool expect(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            if (const auto at = screen_.find(text, seen_); at != std::string::npos) {
-                seen_ = at + text.size();
-                return true;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            if (!read_screen(static_cast<int>(left.count()))) return false;
-        }
+        const auto at = screen_through(text);
+        if (at == std::string::npos) return false;
+        seen_ = at + text.size();
+        return true;
     }
 
-    // What has come on the screen after what expect() consumed, once the
-    // screen has been quiet for a moment.
+    // What has come on the screen after what expect() consumed, up to a
+    // marker that the test writes to the terminal now, as the next program
+    // would write its first byte: all the terminal shows before that moment,
+    // without waiting for a quiet screen.  The marker is consumed too.
     std::string rest_of_screen() {
-        while (read_screen(100)) {
-        }
-        return screen_.substr(seen_);
+        const std::string marker = end_marker;
+        EXPECT_EQ(write(slave_, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
+        const auto at = screen_through(marker);
+        EXPECT_NE(at, std::string::npos) << "the marker written after the program never came";
+        const std::string rest = screen_.substr(seen_, at - seen_);
+        seen_ = at == std::string::npos ? screen_.size() : at + marker.size();
+        return rest;
     }
 
     // What the other controlling terminal shows (nothing, if all is well).
@@ -536,15 +535,23 @@ public:
         termios raw = settings();
         cfmakeraw(&raw);
         tcsetattr(slave_, TCSANOW, &raw);
+        // A marker typed now comes after everything typed before: what
+        // precedes it is what was left, with no quiet period to wait for.
+        type(end_marker);
         std::string left;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         pollfd ready{slave_, POLLIN, 0};
         char chunk[64];
-        while (poll(&ready, 1, 100) > 0) {
+        while (left.find(end_marker) == std::string::npos && std::chrono::steady_clock::now() < deadline &&
+               poll(&ready, 1, 100) >= 0) {
+            if ((ready.revents & POLLIN) == 0) continue;
             const ssize_t n = read(slave_, chunk, sizeof chunk);
             if (n <= 0) break;
             left.append(chunk, static_cast<std::size_t>(n));
         }
-        return left;
+        const auto at = left.find(end_marker);
+        EXPECT_NE(at, std::string::npos) << "the marker typed after the program never came";
+        return left.substr(0, at);
     }
 
     // What the program wrote to its standard output file.
@@ -582,6 +589,21 @@ public:
     }
 
 private:
+    // Written or typed after the program, and never by it.
+    static constexpr const char* end_marker = "#@#@#";
+
+    // Reads the screen until `text` appears after what expect() consumed,
+    // at most five seconds; where it starts, or npos.
+    std::size_t screen_through(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            if (const auto at = screen_.find(text, seen_); at != std::string::npos) return at;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !read_screen(static_cast<int>(left.count()))) return std::string::npos;
+        }
+    }
+
     // Appends to the screen what the terminal shows within `ms`
     // milliseconds; false when nothing came.
     bool read_screen(int ms) {
