@@ -19,7 +19,7 @@ void multiply_limbs(std::span<const std::uint64_t> a, std::span<const std::uint6
         for (std::size_t j = 0; j < b.size(); ++j) {
             // limb + a[i] * b[j] + carry <= (2^64 - 1) * 2^64 + (2^64 - 1),
             // which fits 128 bits: the new carry fits a limb.
-            const uint128 p = multiply(a[i], b[j]);
+            const uint128 p = multiply_64x64(a[i], b[j]);
             std::uint64_t lo = p.lo + product[i + j];
             std::uint64_t hi = p.hi + (lo < p.lo ? 1 : 0);
             lo += carry;
@@ -49,14 +49,11 @@ big_integer& big_integer::operator=(big_integer&& other) noexcept {
     return *this;
 }
 
-// The limbs live in malloc's memory, not in a std::vector: a vector would
-// link the library's exception machinery into the program, for nothing, as
-// running out of memory here can only end the program.
-big_integer::~big_integer() { std::free(limbs_); }  // NOLINT(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): see above
+big_integer::~big_integer() { std::free(limbs_); }  // NOLINT(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): see limbs_
 
 void big_integer::reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
-    void* grown = std::realloc(limbs_, capacity * sizeof *limbs_);  // NOLINT(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): see the destructor
+    void* grown = std::realloc(limbs_, capacity * sizeof *limbs_);  // NOLINT(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): see limbs_
     if (grown == nullptr) std::abort();
     limbs_ = static_cast<std::uint64_t*>(grown);
     capacity_ = capacity;
@@ -85,15 +82,15 @@ big_integer big_integer::power_of_five(std::uint64_t n) {
         multiply_limbs(result.limbs(), result.limbs(), square.limbs());
         square.drop_leading_zeros();
         std::swap(result, square);
-        if (((n >> bit) & 1) != 0) result.multiply(5);
+        if (((n >> bit) & 1) != 0) result.multiply_by_limb(5);
     }
     return result;
 }
 
-void big_integer::multiply(std::uint64_t factor) {
+void big_integer::multiply_by_limb(std::uint64_t factor) {
     std::uint64_t carry = 0;
     for (std::uint64_t& limb : limbs()) {
-        const uint128 p = distancia::multiply(limb, factor);
+        const uint128 p = multiply_64x64(limb, factor);
         limb = p.lo + carry;
         carry = p.hi + (limb < carry ? 1 : 0);
     }

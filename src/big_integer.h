@@ -29,7 +29,7 @@ public:
     static big_integer power_of_five(std::uint64_t n);
 
     // *this = *this * factor.
-    void multiply(std::uint64_t factor);
+    void multiply_by_limb(std::uint64_t factor);
     // *this = *this * 2^count.
     void shift_left(std::uint64_t count);
 

@@ -37,7 +37,7 @@ namespace {
 
 // Returns 10 * a; requires a < 2^128 / 10.
 uint128 times_ten(uint128 a) {
-    uint128 product = multiply(a.lo, 10);
+    uint128 product = multiply_64x64(a.lo, 10);
     product.hi += a.hi * 10;
     return product;
 }

@@ -60,7 +60,7 @@ void shift_left_one(std::span<std::uint64_t> limbs) {
 
 // Returns a * b rounded in the given direction to the precision of a,
 // which b must share.
-wide_value multiply(const wide_value& a, const wide_value& b, rounding direction) {
+wide_value multiply_rounded(const wide_value& a, const wide_value& b, rounding direction) {
     assert(a.limbs == b.limbs);
     const auto limbs = static_cast<std::size_t>(a.limbs);
     std::array<std::uint64_t, std::size_t{2} * most_limbs> buffer{};
@@ -107,12 +107,12 @@ bounds power_of_ten_bounds(std::uint64_t n, int limbs) {
     bounds square{one_tenth(limbs, rounding::down), one_tenth(limbs, rounding::up)};
     for (; n != 0; n >>= 1) {
         if ((n & 1) != 0) {
-            result.lower = multiply(result.lower, square.lower, rounding::down);
-            result.upper = multiply(result.upper, square.upper, rounding::up);
+            result.lower = multiply_rounded(result.lower, square.lower, rounding::down);
+            result.upper = multiply_rounded(result.upper, square.upper, rounding::up);
         }
         if (n > 1) {
-            square.lower = multiply(square.lower, square.lower, rounding::down);
-            square.upper = multiply(square.upper, square.upper, rounding::up);
+            square.lower = multiply_rounded(square.lower, square.lower, rounding::down);
+            square.upper = multiply_rounded(square.upper, square.upper, rounding::up);
         }
     }
     return result;
@@ -127,14 +127,14 @@ float product_to_float(extended m, const wide_value& w) {
     const std::array<std::uint64_t, 1> m_sig{m.sig()};
     multiply_limbs(m_sig, w.significand(), product);
     std::int64_t exp = m.exp() + w.exp + 1;
-    if (product.back() >> 63 == 0) {  // as in multiply: one bit at most
+    if (product.back() >> 63 == 0) {  // as in multiply_rounded: one bit at most
         shift_left_one(product);
         exp -= 1;
     }
     const auto below = product.first(limbs - 1);
     const bool inexact = std::any_of(below.begin(), below.end(), [](std::uint64_t limb) { return limb != 0; });
     const uint128 sig{product[limbs], product[limbs - 1] | (inexact ? 1u : 0u)};
-    return extended::to_float(exp, sig);
+    return extended::wide_product_to_float(exp, sig);
 }
 
 // Returns the sign of m / 10^n - x, exactly: m * 2^(m.exp - x.exp - n)
@@ -142,7 +142,7 @@ float product_to_float(extended m, const wide_value& w) {
 int compare_quotient(extended m, std::uint64_t n, extended x) {
     big_integer quotient_side(m.sig());
     big_integer other_side = big_integer::power_of_five(n);
-    other_side.multiply(x.sig());
+    other_side.multiply_by_limb(x.sig());
     const std::int64_t shift = m.exp() - x.exp() - static_cast<std::int64_t>(n);
     if (shift >= 0) {
         quotient_side.shift_left(static_cast<std::uint64_t>(shift));

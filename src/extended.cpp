@@ -149,7 +149,7 @@ double extended::to_double() const {
 
 float extended::to_float() const { return round_to_float(sign_, exp_, {sig_, 0}); }
 
-float extended::to_float(std::int64_t exp, uint128 sig) { return round_to_float(false, exp, sig); }
+float extended::wide_product_to_float(std::int64_t exp, uint128 sig) { return round_to_float(false, exp, sig); }
 
 float extended::round_to_float(bool sign, std::int64_t exp, uint128 sig) {
     const extended r = round(sign, exp, sig, binary32.precision, binary32.min_exp);
@@ -169,18 +169,6 @@ int extended::compare_magnitudes(extended a, extended b) {
     if (a.exp_ != b.exp_) return a.exp_ < b.exp_ ? -1 : 1;
     if (a.sig_ != b.sig_) return a.sig_ < b.sig_ ? -1 : 1;
     return 0;
-}
-
-bool operator==(extended a, extended b) {
-    if (a.is_zero() && b.is_zero()) return true;
-    return a.sign_ == b.sign_ && extended::compare_magnitudes(a, b) == 0;
-}
-
-bool operator<(extended a, extended b) {
-    if (a.is_zero() && b.is_zero()) return false;
-    if (a.sign_ != b.sign_) return a.sign_;
-    const int order = extended::compare_magnitudes(a, b);
-    return a.sign_ ? order > 0 : order < 0;
 }
 
 extended extended::add_magnitudes(extended a, extended b, bool sign) {
@@ -235,7 +223,7 @@ significand_product multiply_significands(std::uint64_t a, std::uint64_t b) {
     // Both lie in [2^63, 2^64), so the product lies in [2^126, 2^128): at
     // most one bit of normalisation, done without a branch, as whether it
     // is needed is anybody's guess.
-    const uint128 product = multiply(a, b);
+    const uint128 product = multiply_64x64(a, b);
     const auto short_by_one = static_cast<unsigned>(~product.hi >> 63);
     return {{(product.hi << short_by_one) | ((product.lo >> 63) & short_by_one),
              product.lo << short_by_one},
@@ -423,7 +411,7 @@ extended extended::times_ten(std::uint64_t steps) const {
     // compares, which may become well-predicted branches that take the
     // pattern's part of the table lookup off the chain.
     for (; steps >= 3; steps -= 3) {
-        const uint128 product = multiply(sig, 1000);
+        const uint128 product = multiply_64x64(sig, 1000);
         const unsigned past_third = sig >= four_third_at ? 1 : 0;
         const unsigned pattern = past_third + (sig >= four_second_at ? 1 : 0) + (sig >= four_first_at ? 1 : 0);
         const int scaled_by = 9 + static_cast<int>(past_third);

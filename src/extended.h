@@ -47,7 +47,7 @@ public:
     // for a product wider than the extended format, whose bits below these
     // 128 have been jammed into the lowest one (see shift_right_jam), which
     // keeps the rounding as the exact value's.  Requires sig's top bit set.
-    static float to_float(std::int64_t exp, uint128 sig);
+    static float wide_product_to_float(std::int64_t exp, uint128 sig);
 
     bool is_zero() const { return sig_ == 0; }
     bool is_negative() const { return sign_; }
@@ -78,10 +78,6 @@ public:
         x.sign_ = !x.sign_;
         return x;
     }
-
-    // Numeric comparisons: +0 and -0 are equal.
-    friend bool operator==(extended a, extended b);
-    friend bool operator<(extended a, extended b);
 
 private:
     constexpr extended(bool sign, std::int64_t exp, std::uint64_t sig)
@@ -144,7 +140,7 @@ constexpr extended::scaled_significand extended::ten_times_significand(std::uint
     // is at most 10 * 0xcccccccccccccccc = 2^67 - 8, whose kept bits are
     // all ones with nothing dropped; with four, the kept bits stay below
     // 10/16 * 2^64.
-    const uint128 product = multiply(sig, 10);
+    const uint128 product = multiply_64x64(sig, 10);
     const int shift = sig >= 0xcccccccccccccccd ? 4 : 3;
     const std::uint64_t kept = (product.hi << (64 - shift)) | (product.lo >> shift);
     const std::uint64_t extra = product.lo << (64 - shift);

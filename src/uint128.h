@@ -116,7 +116,7 @@ constexpr uint128 multiply_schoolbook(std::uint64_t a, std::uint64_t b) {
 }
 
 // Returns the full 128-bit product a * b.
-constexpr uint128 multiply(std::uint64_t a, std::uint64_t b) {
+constexpr uint128 multiply_64x64(std::uint64_t a, std::uint64_t b) {
 #if defined(__SIZEOF_INT128__)
     const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
     return {static_cast<std::uint64_t>(product >> 64),

@@ -48,7 +48,7 @@ TEST(BigInteger, PowersOfFiveAreExact) {
     for (std::uint64_t n : exponents) {
         SCOPED_TRACE(n);
         big_integer times_five = big_integer::power_of_five(n - 1);
-        times_five.multiply(5);
+        times_five.multiply_by_limb(5);
         EXPECT_EQ(compare(big_integer::power_of_five(n), times_five), 0);
         const std::uint64_t bits = exact_model::natural::power(5, n).bit_length();
         big_integer below(1), above(1);
@@ -85,7 +85,7 @@ TEST(BigInteger, ShiftsAndComparisons) {
         EXPECT_EQ(compare(larger, once), 1);
         big_integer by_two(c.value);
         by_two.shift_left(c.first + c.second);
-        by_two.multiply(2);
+        by_two.multiply_by_limb(2);
         EXPECT_EQ(compare(by_two, larger), 0) << "a doubling is a shift by one";
     }
     EXPECT_EQ(compare(big_integer(0), big_integer(0)), 0);

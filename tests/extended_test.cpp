@@ -105,8 +105,6 @@ TEST(Extended, ZerosCarryTheirSigns) {
     EXPECT_TRUE(same_bits((minus_zero * one).to_double(), -0.0));
     EXPECT_TRUE(same_bits(sqrt(minus_zero).to_double(), -0.0));
     EXPECT_TRUE(same_bits(extended::from_float(-0.0f).to_float(), -0.0f));
-    EXPECT_TRUE(minus_zero == extended{});
-    EXPECT_FALSE(minus_zero < extended{});
 }
 
 TEST(Extended, RoundsToIntegersTiesToEven) {
@@ -222,7 +220,7 @@ TEST(Extended, TimesTenIsTheProductWithTen) {
     }
     for (const extended& x : values) {
         const extended expected = x * ten, got = x.times_ten();
-        ASSERT_TRUE(got == expected && got.sig() == expected.sig() && got.exp() == expected.exp() &&
+        ASSERT_TRUE(got.sig() == expected.sig() && got.exp() == expected.exp() &&
                     got.is_negative() == expected.is_negative())
             << std::hex << x.sig() << " * 2^" << std::dec << x.exp();
     }
@@ -529,8 +527,6 @@ TEST(ExtendedHardware, ArithmeticMatchesX87) {
         ASSERT_TRUE(same_value(to_hardware(a / b), ha / hb)) << std::hexfloat << ha << " / " << hb;
         const extended m = a.is_negative() ? -a : a;
         ASSERT_TRUE(same_value(to_hardware(sqrt(m)), std::sqrt(to_hardware(m)))) << std::hexfloat << to_hardware(m);
-        ASSERT_EQ(a < b, ha < hb);
-        ASSERT_EQ(a == b, ha == hb);
     }
 }
 

@@ -29,7 +29,7 @@ TEST(Uint128, ProductsMatchTheExactModel) {
         for (std::uint64_t b : edges) {
             SCOPED_TRACE(testing::Message() << a << " * " << b);
             EXPECT_EQ(multiply_schoolbook(a, b), exact(a, b));
-            EXPECT_EQ(multiply(a, b), exact(a, b));
+            EXPECT_EQ(multiply_64x64(a, b), exact(a, b));
         }
     }
     std::mt19937_64 random(20261222);
@@ -37,7 +37,7 @@ TEST(Uint128, ProductsMatchTheExactModel) {
         const std::uint64_t a = random(), b = random();
         const uint128 expected = exact(a, b);
         ASSERT_EQ(multiply_schoolbook(a, b), expected) << a << " * " << b;
-        ASSERT_EQ(multiply(a, b), expected) << a << " * " << b;
+        ASSERT_EQ(multiply_64x64(a, b), expected) << a << " * " << b;
     }
 }
 
