@@ -45,7 +45,7 @@ float decimal_to_float(extended m, std::int64_t k) {
         // subnormal float (2^-150, about 7e-46), and rounds to zero.
         magnitude = 0;
     } else {
-        magnitude = divide_by_power_of_ten(m, static_cast<std::uint64_t>(-k)).value;
+        magnitude = divide_by_power_of_ten(m, static_cast<std::uint64_t>(-k));
     }
     return magnitude > FLT_MAX ? FLT_MAX : magnitude;
 }

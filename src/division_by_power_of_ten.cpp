@@ -14,7 +14,7 @@ namespace distancia {
 
 namespace {
 
-constexpr int most_limbs = estimate_limbs::most;
+constexpr int most_limbs = widest_estimate_limbs;
 constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
 
 enum class rounding { down,
@@ -162,29 +162,31 @@ extended midpoint(float low, float high) {
 
 }  // namespace
 
-rounded_quotient divide_by_power_of_ten(extended m, std::uint64_t n, estimate_limbs limbs) {
+bool quotient_bracket::decided() const { return std::bit_cast<std::uint32_t>(low) == std::bit_cast<std::uint32_t>(high); }
+
+quotient_bracket estimate_quotient(extended m, std::uint64_t n, int limbs) {
     assert(!m.is_zero() && !m.is_negative());
     assert(n < (std::uint64_t{1} << 60));
-    assert(1 <= limbs.first && limbs.first <= limbs.last && limbs.last <= most_limbs);
-    deciding_stage stage = deciding_stage::wide_estimate;
-    for (int precision = limbs.first;; precision = std::min(2 * precision, most_limbs)) {
-        const bounds power = power_of_ten_bounds(n, precision);
-        const float low = product_to_float(m, power.lower);
-        const float high = product_to_float(m, power.upper);
-        const auto low_bits = std::bit_cast<std::uint32_t>(low);
-        const auto high_bits = std::bit_cast<std::uint32_t>(high);
-        if (low_bits == high_bits) return {low, stage};
-        // Floats that are not negative are ordered as their bit patterns,
-        // up to the infinity.  The bounds lie less than one float apart
-        // from 64 bits on (for n below 2^37) and so straddle one midpoint.
-        assert(high_bits == low_bits + 1 || precision < most_limbs);
-        if (high_bits == low_bits + 1 && precision >= limbs.last) {
-            const int order = compare_quotient(m, n, midpoint(low, high));
-            const bool high_is_even = (high_bits & 1) == 0;
-            const bool up = order > 0 || (order == 0 && high_is_even);
-            return {up ? high : low, deciding_stage::exact_comparison};
-        }
-        stage = deciding_stage::escalation;
+    assert(1 <= limbs && limbs <= most_limbs);
+    const bounds power = power_of_ten_bounds(n, limbs);
+    return {product_to_float(m, power.lower), product_to_float(m, power.upper)};
+}
+
+float round_by_exact_comparison(extended m, std::uint64_t n, quotient_bracket bracket) {
+    // Floats that are not negative are ordered as their bit patterns, up to
+    // the infinity.
+    const auto high_bits = std::bit_cast<std::uint32_t>(bracket.high);
+    assert(high_bits == std::bit_cast<std::uint32_t>(bracket.low) + 1);
+    const int order = compare_quotient(m, n, midpoint(bracket.low, bracket.high));
+    const bool high_is_even = (high_bits & 1) == 0;
+    return order > 0 || (order == 0 && high_is_even) ? bracket.high : bracket.low;
+}
+
+float divide_by_power_of_ten(extended m, std::uint64_t n) {
+    for (int limbs = 2;; limbs *= 2) {
+        const quotient_bracket bracket = estimate_quotient(m, n, limbs);
+        if (bracket.decided()) return bracket.low;
+        if (limbs == most_limbs) return round_by_exact_comparison(m, n, bracket);
     }
 }
 

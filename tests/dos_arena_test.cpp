@@ -179,8 +179,10 @@ TEST(DosArena, EveryExponentDownToTheDeepestFitsTheReserve) {
         m = m.times_ten();
         const serve_from region(begin, begin + reserve);
         // Past the reserve the arena fails, and big_integer ends the test.
-        const rounded_quotient q = divide_by_power_of_ten(m, n, estimate_limbs{1, 1});
-        if (q.stage == deciding_stage::exact_comparison && engaged.most > most) {
+        const quotient_bracket bracket = estimate_quotient(m, n, 1);
+        if (bracket.decided()) continue;
+        round_by_exact_comparison(m, n, bracket);
+        if (engaged.most > most) {
             most = engaged.most;
             most_at = n;
         }
@@ -196,20 +198,21 @@ TEST(DosArena, EveryExponentDownToTheDeepestFitsTheReserve) {
 TEST(DosArenaDeathTest, TheExactComparisonAbortsWhereTheArenaRunsOut) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const extended m = near_midpoint_above_one(deepest);
-    const rounded_quotient expected = divide_by_power_of_ten(m, deepest, estimate_limbs{1, 1});
-    ASSERT_EQ(expected.stage, deciding_stage::exact_comparison);
+    const quotient_bracket bracket = estimate_quotient(m, deepest, 1);
+    ASSERT_FALSE(bracket.decided());
+    const float expected = round_by_exact_comparison(m, deepest, bracket);
     std::vector<std::uint64_t> storage(reserve / 8);
     char* const begin = reinterpret_cast<char*>(storage.data());
-    rounded_quotient q{};
+    float q = 0;
     {
         const serve_from region(begin, begin + reserve);
-        q = divide_by_power_of_ten(m, deepest, estimate_limbs{1, 1});
+        q = round_by_exact_comparison(m, deepest, bracket);
     }
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(q.value), std::bit_cast<std::uint32_t>(expected.value));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(q), std::bit_cast<std::uint32_t>(expected));
     EXPECT_EXIT(
         {
             const serve_from region(begin, begin + 16384);
-            q = divide_by_power_of_ten(m, deepest, estimate_limbs{1, 1});
+            q = round_by_exact_comparison(m, deepest, bracket);
         },
         testing::KilledBySignal(SIGABRT), "");
 }
