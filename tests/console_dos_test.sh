@@ -148,6 +148,8 @@ keys)
     K11 0F09 9 "Tab"
     K12 2C1A 26 "Ctrl-Z"
     K13 8500 0 "F11, which only the enhanced keyboard's functions give"
+    K14 0F00 0 "Shift-Tab: character 0"
+    K15 00E0 0 "alpha, typed as Alt with 224 on the keypad: character E0h"
   )
   for ((i = 0; i < ${#keys[@]}; i += 4)); do
     type_keys x enter "${keys[i + 1]}"
