@@ -222,21 +222,37 @@ TEST_F(ConsoleTest, ADeadKeyWithAltGrIsNoKeyAndWhatItComposesIs) {
 // control event as it arrives: so it is typed during the wait, and if it
 // does not end the wait, an x does.
 TEST_F(ConsoleTest, CtrlCIsTheKey3WithSingleKeyModeForTheWaitOnly) {
-    const DWORD before = input_mode();
-    ASSERT_NE(before & ENABLE_PROCESSED_INPUT, 0u) << "a console starts with processed input on";
-    DWORD during = 0;
-    std::thread typist([&] {
-        during = wait_for_key_mode(before);
-        type({down('C', 3, LEFT_CTRL_PRESSED)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        type({down('X', L'x')});
-    });
-    EXPECT_EQ(getch(), 3);
-    typist.join();
-    EXPECT_EQ(during, before & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
-                                                   ENABLE_VIRTUAL_TERMINAL_INPUT))
-        << "line input off too, so that Ctrl-S and Pause reach the wait as keys; everything else as found";
-    EXPECT_EQ(input_mode(), before);
+    const DWORD test_mode = input_mode();
+    ASSERT_NE(test_mode & ENABLE_PROCESSED_INPUT, 0u) << "a console starts with processed input on";
+    struct Case {
+        DWORD on;  // of the input mode as getch finds it
+        const char* why;
+    };
+    const Case cases[] = {
+        {0, "the mode a console starts with"},
+        {ENABLE_VIRTUAL_TERMINAL_INPUT, "VT input on, as another program may leave it: off for the wait"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const DWORD before = test_mode | c.on;
+        ASSERT_TRUE(SetConsoleMode(console_input(), before));
+        ASSERT_EQ(input_mode(), before);
+        DWORD during = 0;
+        std::thread typist([&] {
+            during = wait_for_key_mode(before);
+            type({down('C', 3, LEFT_CTRL_PRESSED)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            type({down('X', L'x')});
+        });
+        EXPECT_EQ(getch(), 3);
+        typist.join();
+        EXPECT_EQ(during, before & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
+                                                       ENABLE_VIRTUAL_TERMINAL_INPUT))
+            << "line input off too, so that Ctrl-S and Pause reach the wait as keys; everything else as found";
+        EXPECT_EQ(input_mode(), before) << "exactly the mode found back";
+        FlushConsoleInputBuffer(console_input());
+        SetConsoleMode(console_input(), test_mode);
+    }
 }
 
 DWORD mode_seen_by_the_next_handler = 0;
