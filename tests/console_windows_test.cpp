@@ -307,6 +307,20 @@ TEST_F(ConsoleTest, AControlEventInTheWaitRestoresTheModeFirst) {
     SetConsoleCtrlHandler(next_handler, FALSE);
     ASSERT_TRUE(next_handler_ran) << "the event is passed on";
     EXPECT_EQ(mode_seen_by_the_next_handler, before);
+
+    // A control event ends the process after the handlers have run: a wait
+    // that began in between would leave single-key mode behind, so after
+    // one no wait changes the mode.  The tests after this one (in this
+    // process) need no single-key mode of getch.
+    DWORD during_next_wait = 0;
+    std::thread typist([&during_next_wait] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        during_next_wait = input_mode();
+        type({down('J', L'j')});
+    });
+    EXPECT_EQ(getch(), 'j');
+    typist.join();
+    EXPECT_EQ(during_next_wait, before) << "the mode as found, once a control event has come";
 }
 
 class no_tie final : public flushable {

@@ -143,14 +143,25 @@ struct found_mode {
 };
 SRWLOCK found_modes_lock = SRWLOCK_INIT;
 std::array<found_mode, 3> found_modes;
+// Set by the control handler: the process is ending.  The handler passes
+// the event on, and the default handling ends the process only after it
+// has returned; a mode changed in between (the wait's, just after the last
+// answer, or standard input's at the start) would be left for the next
+// program, so none changes any more.  Should a later handler keep the
+// event, the program goes on with the modes as found.
+bool ending = false;
 
 found_mode& entry(mode_owner owner) { return found_modes[static_cast<std::size_t>(owner)]; }
 
 // Puts every mode found back, innermost first, and passes the event on to
 // the next handler, by default the process's end.  The entries stay, so
 // that the owners, should the program go on, put them back once more.
+// The system calls it once per registration, and each change registers it
+// once: with several changes held it runs several times in a row, each
+// time putting the same modes back, which is harmless.
 BOOL WINAPI on_control_event(DWORD) {
     AcquireSRWLockExclusive(&found_modes_lock);
+    ending = true;
     for (auto it = found_modes.rbegin(); it != found_modes.rend(); ++it)
         if (it->console != nullptr) SetConsoleMode(it->console, it->mode);
     ReleaseSRWLockExclusive(&found_modes_lock);
@@ -159,7 +170,8 @@ BOOL WINAPI on_control_event(DWORD) {
 
 // For `owner`: turns the bits `on` on and `off` off in the mode of
 // `console`, when it is a console and its mode differs from that, until
-// put_back_mode(owner).  One change per owner at a time.
+// put_back_mode(owner), and not at all once a control event is ending the
+// process.  One change per owner at a time.
 void change_mode(mode_owner owner, HANDLE console, DWORD on, DWORD off) {
     DWORD found;
     if (GetConsoleMode(console, &found) == 0) return;
@@ -169,7 +181,7 @@ void change_mode(mode_owner owner, HANDLE console, DWORD on, DWORD off) {
     // put back: one registration per change, each undone by its own.
     if (SetConsoleCtrlHandler(on_control_event, TRUE) == 0) return;
     AcquireSRWLockExclusive(&found_modes_lock);
-    const bool changed = SetConsoleMode(console, wanted) != 0;
+    const bool changed = !ending && SetConsoleMode(console, wanted) != 0;
     if (changed) entry(owner) = {console, found};
     ReleaseSRWLockExclusive(&found_modes_lock);
     if (!changed) SetConsoleCtrlHandler(on_control_event, FALSE);
