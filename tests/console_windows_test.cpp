@@ -158,11 +158,23 @@ TEST_F(ConsoleTest, KeyEventsAndTheirCodes) {
         {{down(0, 0xe9)}, {0xe9}, 0, "a character below 256 gives its code"},
         {{down(0, 0x20ac)}, {0}, 0, "one from 256 up gives 0"},
         {{down(0, 0xd83d), up(0, 0xd83d), down(0, 0xde00), up(0, 0xde00), down('N', L'n')}, {0, 'n'}, 0, "a surrogate pair is consumed whole: the next key is the next key"},
+        {{down(0, 0xd83d), event_of_type(MOUSE_EVENT), event_of_type(FOCUS_EVENT), event_of_type(MENU_EVENT),
+          down(0, 0xde00), up(0, 0xde00)},
+         {0},
+         0,
+         "mouse, focus and menu events between the halves of a pair do not split it"},
         {{down('A', L'a'), up('A', L'a'), down('B', L'b')}, {'a'}, 2, "keys typed ahead stay queued"},
         {vt("\x1b[A"), {0}, 0, "Up typed while VT input was on: its sequence is one key"},
         {vt("\x1b[15~"), {0}, 0, "F5 so: a sequence with parameters, consumed whole"},
         {with(vt("\x1b[I\x1b[M !!"), down('Q', L'q')), {'q'}, 0, "a focus and an X10 mouse report so are no key: the next key is"},
         {vt("\x1b[Ax"), {0}, 2, "the key typed after a sequence stays queued"},
+        {{down(0, 27), up(0, 27), event_of_type(MOUSE_EVENT), down(0, L'['), event_of_type(FOCUS_EVENT), up(0, L'['),
+          down(0, L'A'), up(0, L'A')},
+         {0},
+         0,
+         "mouse and focus events between the characters of a sequence do not end it"},
+        {{down(0, 27), up(0, 27), down(0, 0xd83d), up(0, 0xd83d), down(0, 0xde00), up(0, 0xde00)}, {0}, 0, "Alt with a character beyond U+FFFF, typed while VT input was on: ESC and the whole pair are one key"},
+        {with(with(vt("\x1b["), down(0, 0xd83d)), down(0, 0xde00)), {0}, 0, "a pair that breaks a sequence is taken whole"},
         {with(with(vt("\x1b["), down(0, 0x130)), down('A', L'A')), {0}, 1, "a character from 0x80 up ends a sequence: U+0130, whose low byte is a digit, continues none, and the A after it stays"},
     };
     for (const Case& c : cases) {
@@ -175,16 +187,31 @@ TEST_F(ConsoleTest, KeyEventsAndTheirCodes) {
 }
 
 // An input method or a paste may deliver the low half of a pair later than
-// its high half; the pair is still one key.
+// its high half; the pair is still one key, also with other events between.
 TEST_F(ConsoleTest, ASurrogatePairWhoseHalvesComeApartIsOneKey) {
-    type({down(0, 0xd83d), up(0, 0xd83d)});
-    std::thread typist([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        type({down(0, 0xde00), up(0, 0xde00)});
-    });
-    EXPECT_EQ(getch(), 0);
-    typist.join();
-    EXPECT_EQ(queued_events(), 0u) << "the low half is not left for the next program";
+    struct Case {
+        std::vector<std::vector<INPUT_RECORD>> later;  // each typed 300 ms after the one before
+        const char* why;
+    };
+    const Case cases[] = {
+        {{{down(0, 0xde00), up(0, 0xde00)}}, "the low half 300 ms after the high half"},
+        {{{event_of_type(MOUSE_EVENT)}, {down(0, 0xde00), up(0, 0xde00)}},
+         "a mouse event 300 ms in, the low half 300 ms after it, within the wait for it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        FlushConsoleInputBuffer(console_input());
+        type({down(0, 0xd83d), up(0, 0xd83d)});
+        std::thread typist([&c] {
+            for (const std::vector<INPUT_RECORD>& events : c.later) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                type(events);
+            }
+        });
+        EXPECT_EQ(getch(), 0);
+        typist.join();
+        EXPECT_EQ(queued_events(), 0u) << "the low half is not left for the next program";
+    }
 }
 
 // A key of the layout in use that is dead with AltGr, and the character
@@ -222,21 +249,37 @@ TEST_F(ConsoleTest, ADeadKeyWithAltGrIsNoKeyAndWhatItComposesIs) {
 // control event as it arrives: so it is typed during the wait, and if it
 // does not end the wait, an x does.
 TEST_F(ConsoleTest, CtrlCIsTheKey3WithSingleKeyModeForTheWaitOnly) {
-    const DWORD before = input_mode();
-    ASSERT_NE(before & ENABLE_PROCESSED_INPUT, 0u) << "a console starts with processed input on";
-    DWORD during = 0;
-    std::thread typist([&] {
-        during = wait_for_key_mode(before);
-        type({down('C', 3, LEFT_CTRL_PRESSED)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        type({down('X', L'x')});
-    });
-    EXPECT_EQ(getch(), 3);
-    typist.join();
-    EXPECT_EQ(during, before & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
-                                                   ENABLE_VIRTUAL_TERMINAL_INPUT))
-        << "line input off too, so that Ctrl-S and Pause reach the wait as keys; everything else as found";
-    EXPECT_EQ(input_mode(), before);
+    const DWORD test_mode = input_mode();
+    ASSERT_NE(test_mode & ENABLE_PROCESSED_INPUT, 0u) << "a console starts with processed input on";
+    struct Case {
+        DWORD on;  // of the input mode as getch finds it
+        const char* why;
+    };
+    const Case cases[] = {
+        {0, "the mode a console starts with"},
+        {ENABLE_VIRTUAL_TERMINAL_INPUT, "VT input on, as another program may leave it: off for the wait"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const DWORD before = test_mode | c.on;
+        ASSERT_TRUE(SetConsoleMode(console_input(), before));
+        ASSERT_EQ(input_mode(), before);
+        DWORD during = 0;
+        std::thread typist([&] {
+            during = wait_for_key_mode(before);
+            type({down('C', 3, LEFT_CTRL_PRESSED)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            type({down('X', L'x')});
+        });
+        EXPECT_EQ(getch(), 3);
+        typist.join();
+        EXPECT_EQ(during, before & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
+                                                       ENABLE_VIRTUAL_TERMINAL_INPUT))
+            << "line input off too, so that Ctrl-S and Pause reach the wait as keys; everything else as found";
+        EXPECT_EQ(input_mode(), before) << "exactly the mode found back";
+        FlushConsoleInputBuffer(console_input());
+        SetConsoleMode(console_input(), test_mode);
+    }
 }
 
 DWORD mode_seen_by_the_next_handler = 0;
@@ -264,6 +307,20 @@ TEST_F(ConsoleTest, AControlEventInTheWaitRestoresTheModeFirst) {
     SetConsoleCtrlHandler(next_handler, FALSE);
     ASSERT_TRUE(next_handler_ran) << "the event is passed on";
     EXPECT_EQ(mode_seen_by_the_next_handler, before);
+
+    // A control event ends the process after the handlers have run: a wait
+    // that began in between would leave single-key mode behind, so after
+    // one no wait changes the mode.  The tests after this one (in this
+    // process) need no single-key mode of getch.
+    DWORD during_next_wait = 0;
+    std::thread typist([&during_next_wait] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        during_next_wait = input_mode();
+        type({down('J', L'j')});
+    });
+    EXPECT_EQ(getch(), 'j');
+    typist.join();
+    EXPECT_EQ(during_next_wait, before) << "the mode as found, once a control event has come";
 }
 
 class no_tie final : public flushable {

@@ -143,14 +143,25 @@ struct found_mode {
 };
 SRWLOCK found_modes_lock = SRWLOCK_INIT;
 std::array<found_mode, 3> found_modes;
+// Set by the control handler: the process is ending.  The handler passes
+// the event on, and the default handling ends the process only after it
+// has returned; a mode changed in between (the wait's, just after the last
+// answer, or standard input's at the start) would be left for the next
+// program, so none changes any more.  Should a later handler keep the
+// event, the program goes on with the modes as found.
+bool ending = false;
 
 found_mode& entry(mode_owner owner) { return found_modes[static_cast<std::size_t>(owner)]; }
 
 // Puts every mode found back, innermost first, and passes the event on to
 // the next handler, by default the process's end.  The entries stay, so
 // that the owners, should the program go on, put them back once more.
+// The system calls it once per registration, and each change registers it
+// once: with several changes held it runs several times in a row, each
+// time putting the same modes back, which is harmless.
 BOOL WINAPI on_control_event(DWORD) {
     AcquireSRWLockExclusive(&found_modes_lock);
+    ending = true;
     for (auto it = found_modes.rbegin(); it != found_modes.rend(); ++it)
         if (it->console != nullptr) SetConsoleMode(it->console, it->mode);
     ReleaseSRWLockExclusive(&found_modes_lock);
@@ -159,7 +170,8 @@ BOOL WINAPI on_control_event(DWORD) {
 
 // For `owner`: turns the bits `on` on and `off` off in the mode of
 // `console`, when it is a console and its mode differs from that, until
-// put_back_mode(owner).  One change per owner at a time.
+// put_back_mode(owner), and not at all once a control event is ending the
+// process.  One change per owner at a time.
 void change_mode(mode_owner owner, HANDLE console, DWORD on, DWORD off) {
     DWORD found;
     if (GetConsoleMode(console, &found) == 0) return;
@@ -169,7 +181,7 @@ void change_mode(mode_owner owner, HANDLE console, DWORD on, DWORD off) {
     // put back: one registration per change, each undone by its own.
     if (SetConsoleCtrlHandler(on_control_event, TRUE) == 0) return;
     AcquireSRWLockExclusive(&found_modes_lock);
-    const bool changed = SetConsoleMode(console, wanted) != 0;
+    const bool changed = !ending && SetConsoleMode(console, wanted) != 0;
     if (changed) entry(owner) = {console, found};
     ReleaseSRWLockExclusive(&found_modes_lock);
     if (!changed) SetConsoleCtrlHandler(on_control_event, FALSE);
@@ -225,23 +237,18 @@ bool is_modifier(WORD virtual_key) {
 bool is_high_surrogate(wchar_t c) { return c >= 0xd800 && c <= 0xdbff; }
 bool is_low_surrogate(wchar_t c) { return c >= 0xdc00 && c <= 0xdfff; }
 
-// A time of GetTickCount64 that never comes.
-constexpr ULONGLONG no_deadline = ~0ull;
-
-// Waits until an event is queued, until `deadline` at the latest, and
-// copies the first into `record` without taking it.  False when none came
-// in time, or the console has gone.
+// Waits until an event is queued, until `deadline` (a time of
+// GetTickCount64) at the latest, and copies the first into `record`
+// without taking it.  False when none came in time, or the console has
+// gone.
 bool peek_by(HANDLE input, ULONGLONG deadline, INPUT_RECORD& record) {
     for (;;) {
         DWORD n = 0;
         if (PeekConsoleInputW(input, &record, 1, &n) == 0) return false;
         if (n == 1) return true;
-        DWORD wait = INFINITE;
-        if (deadline != no_deadline) {
-            const ULONGLONG now = GetTickCount64();
-            if (now >= deadline) return false;
-            wait = static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, INFINITE - 1));
-        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return false;
+        const auto wait = static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, INFINITE - 1));
         if (WaitForSingleObject(input, wait) == WAIT_FAILED) return false;
     }
 }
@@ -252,6 +259,25 @@ void take_event(HANDLE input) {
     ReadConsoleInputW(input, &record, 1, &n);
 }
 
+// The one rule by which the parts of a key (a pair's low half, a
+// sequence's characters, their key-ups) are taken from the queue: takes
+// the key-ups and the events that are no key events (mouse, focus, menu,
+// resize) as they come, until `deadline`, and copies the next key-down
+// into `key`, left queued for the caller to take or leave.  False when no
+// key-down came in time; a deadline already past takes what is queued
+// now and waits for nothing.
+bool next_key_down(HANDLE input, ULONGLONG deadline, KEY_EVENT_RECORD& key) {
+    INPUT_RECORD record;
+    while (peek_by(input, deadline, record)) {
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
+            key = record.Event.KeyEvent;
+            return true;
+        }
+        take_event(input);
+    }
+    return false;
+}
+
 // The low half of a pair comes with its high half from one keystroke (an
 // input method, a paste), but may be delivered later.  Waiting a second
 // for it costs a typist nothing: a key has been pressed, and the wait ends
@@ -259,50 +285,43 @@ void take_event(HANDLE input) {
 // keyboard sends alone, ends the program a second later.
 constexpr ULONGLONG low_half_wait_ms = 1000;
 
-// After the key-down of a high surrogate: takes the events up to and
-// including the key-down of its low surrogate, skipping key-ups, waiting
-// for them up to low_half_wait_ms.  Any other event stays for later.
+// After the key-down of a high surrogate: takes the key-down of its low
+// surrogate, waiting for it up to low_half_wait_ms.  Any other key-down
+// stays for later.
 void consume_low_surrogate(HANDLE input) {
-    const ULONGLONG deadline = GetTickCount64() + low_half_wait_ms;
-    INPUT_RECORD record;
-    while (peek_by(input, deadline, record) && record.EventType == KEY_EVENT) {
-        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        if (key.bKeyDown && !is_low_surrogate(key.uChar.UnicodeChar)) return;
+    KEY_EVENT_RECORD key;
+    if (next_key_down(input, GetTickCount64() + low_half_wait_ms, key) && is_low_surrogate(key.uChar.UnicodeChar))
         take_event(input);
-        if (key.bKeyDown) return;
-    }
 }
 
-// Takes the key-ups that are queued now, without waiting: those of the
-// last character of a sequence or a pair, which came with it.
+// Takes the events queued now up to the next key-down, without waiting:
+// the key-ups of the last character of a sequence or a pair, which came
+// with it.
 void take_queued_key_ups(HANDLE input) {
-    INPUT_RECORD record;
-    while (peek_by(input, 0, record) && record.EventType == KEY_EVENT && !record.Event.KeyEvent.bKeyDown)
-        take_event(input);
+    KEY_EVENT_RECORD key;
+    next_key_down(input, 0, key);
 }
 
 // What follows an Escape, for the key decoder: the characters of the
-// key-downs as they come, key-ups and other events skipped.  A key-down
-// without a character is a key of its own: it ends the form and stays
-// queued.  The decoder knows bytes, not UTF-16: a character from 0x80 up
-// is taken as 0xff, which continues no form and starts none, so it simply
-// ends the form.
+// key-downs as they come.  A key-down without a character is a key of its
+// own: it ends the form and stays queued.  The decoder knows bytes, not
+// UTF-16: a character from 0x80 up is taken as 0xff, which continues no
+// form and starts none, so it simply ends the form; a high surrogate is
+// taken with its low half, as one character.  Only decode_escape reads
+// from it, always with sequence_timeout_ms: a negative timeout, which
+// would mean for ever, never comes, and is taken as none.
 class following_characters final : public key_byte_source {
 public:
     explicit following_characters(HANDLE input) : input_(input) {}
 
     int next_byte(int timeout_ms) override {
-        const ULONGLONG deadline =
-            timeout_ms < 0 ? no_deadline : GetTickCount64() + static_cast<ULONGLONG>(timeout_ms);
-        INPUT_RECORD record;
-        while (peek_by(input_, deadline, record)) {
-            const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-            const bool key_down = record.EventType == KEY_EVENT && key.bKeyDown;
-            if (key_down && key.uChar.UnicodeChar == 0) return -1;
-            take_event(input_);
-            if (key_down) return key.uChar.UnicodeChar < 0x80 ? key.uChar.UnicodeChar : 0xff;
-        }
-        return -1;
+        const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max(timeout_ms, 0));
+        KEY_EVENT_RECORD key;
+        if (!next_key_down(input_, deadline, key) || key.uChar.UnicodeChar == 0) return -1;
+        take_event(input_);
+        const wchar_t c = key.uChar.UnicodeChar;
+        if (is_high_surrogate(c)) consume_low_surrogate(input_);
+        return c < 0x80 ? c : 0xff;
     }
 
 private:
