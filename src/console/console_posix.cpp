@@ -347,17 +347,10 @@ private:
     const raw_mode& terminal_;
 };
 
-}  // namespace
-
-standard_input::standard_input() : terminal_(isatty(0) == 1) {}
-standard_input::~standard_input() = default;
-
-std::size_t standard_input::read(char* buffer, std::size_t capacity) {
-    constexpr int input = 0;
-    termios settings{};
-    if (!terminal_ || tcgetattr(input, &settings) != 0 || (settings.c_lflag & ICANON) != 0) {
-        return read_some(input, buffer, capacity);
-    }
+// Reads at most `capacity` bytes of a terminal without line input, whose
+// settings are `settings`, as they arrive: at least one, waiting for it;
+// 0 at a hang-up or on an error.
+std::size_t read_without_line_input(int input, const termios& settings, char* buffer, std::size_t capacity) {
     // Without line input the terminal's MIN and TIME decide what a read
     // waits for: nothing at all (MIN 0), or more bytes than one answer has
     // (MIN 5), and with TIME 0 poll too waits for MIN bytes.  But a read
@@ -395,6 +388,20 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
     // end here, or the answers would run together.
     if ((settings.c_iflag & (ICRNL | IGNCR)) == 0) std::replace(buffer, buffer + n, '\r', '\n');
     return n;
+}
+
+}  // namespace
+
+standard_input::standard_input() : terminal_(isatty(0) == 1) {}
+standard_input::~standard_input() = default;
+
+std::size_t standard_input::read(char* buffer, std::size_t capacity) {
+    constexpr int input = 0;
+    termios settings{};
+    if (terminal_ && tcgetattr(input, &settings) == 0 && (settings.c_lflag & ICANON) == 0) {
+        return read_without_line_input(input, settings, buffer, capacity);
+    }
+    return read_some(input, buffer, capacity);
 }
 
 standard_output::standard_output() = default;
