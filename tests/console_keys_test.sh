@@ -26,25 +26,11 @@ source "$(dirname "$0")/tmux_pane.sh"
 work=$(mktemp -d)
 trap 't kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# Starts the program in a fresh pane, after the shell commands $1 if any;
-# the shell around it keeps its status.  Under load Wine now and then ends
-# at start-up, with status 0, before the program has written a thing: such
-# a start, in which the program never ran, is made once more.
-start() {
-  for attempt in 1 2; do
-    t kill-server 2>/dev/null || true
-    rm -f "$work/status"
-    t new-session -d -s test -x 80 -y 24 "${1:-} $launcher $program; echo \$? > $work/status"
-    t set-option -t test remain-on-exit on
-    for _ in $(seq 200); do
-      t capture-pane -p -t test | grep -qF "DISTANCIA" && return 0
-      [ -s "$work/status" ] && break
-      sleep 0.05
-    done
-    [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || return 0
-    echo "Wine ended before the program wrote anything (attempt $attempt)"
-  done
-}
+# Starts the program in a fresh pane, after the shell commands $1 if any,
+# and waits for its title (tmux_pane.sh's start_in_pane, which starts again
+# a start in which the program never ran); the shell around it keeps its
+# status.
+start() { start_in_pane "$work/status" "${1:-} $launcher $program"; }
 
 # The program's exit status once it has ended, or "running" after 5 s.
 outcome() {
@@ -89,7 +75,7 @@ if [ "$set_name" != typed ]; then
     *) echo "no such set: $set_name"; exit 2 ;;
   esac
   why="$set_name at the final wait"
-  start "set -m;"
+  start "set -m;" || { fail "the program never started"; exit 1; }
   answer "1 2 4 6" || { fail "no result"; exit 1; }
   still_waiting || { fail "the program was not waiting for its key"; exit 1; }
   t send-keys -t test "$key"
@@ -124,7 +110,7 @@ rows=(
 )
 for ((i = 0; i < ${#rows[@]}; i += 3)); do
   why=${rows[i + 2]}
-  start "stty susp undef quit undef;"
+  start "stty susp undef quit undef;" || { fail "the program never started"; continue; }
   answer "1 2 4 6" || { fail "no result"; continue; }
   # shellcheck disable=SC2086 # the row's words are send-keys arguments
   t send-keys -t test ${rows[i]}
@@ -135,7 +121,7 @@ done
 
 # What follows the last number is no key: the program waits for a new one.
 why="text typed after the last number is no key"
-start
+start || fail "the program never started"
 answer "1 2 4 6 9"
 still_waiting || fail "the program did not wait for a key"
 t send-keys -t test k
@@ -145,7 +131,7 @@ echo "checked: $why"
 # The terminal's own suspend key would make Ctrl-Z a signal: off, so that
 # Ctrl-Z reaches the console, as on Windows.
 why="Ctrl-Z then Enter in an answer ends the input: every prompt, 0.00, and the key"
-start "stty susp undef;"
+start "stty susp undef;" || fail "the program never started"
 wait_for "Px"
 t send-keys -t test C-z
 t send-keys -t test Enter
@@ -156,7 +142,7 @@ t send-keys -t test k
 echo "checked: $why"
 
 why="Ctrl-C while an answer is typed ends the program, with nothing more written"
-start
+start || fail "the program never started"
 wait_for "Px"
 t send-keys -t test -l "12"
 wait_for "Px   12"

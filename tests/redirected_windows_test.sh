@@ -20,10 +20,13 @@ failures=0
 fail() { echo "FAIL ($why): $*"; failures=$((failures + 1)); }
 
 # agrees_with_posix: both builds on the input file; the POSIX output with
-# every LF made CR LF must be the Windows output, byte for byte.
+# every LF made CR LF must be the Windows output, byte for byte.  A run
+# under Wine that never reached the program is made again (until_started.sh;
+# the program's title is its first output, whatever the input).
 agrees_with_posix() {
-  run "$work/windows" "${launcher[@]}" "$program"
-  local windows_status=$status
+  local windows_status=0
+  setsid -w bash "$(dirname "$0")/until_started.sh" ".DISTANCIA ENTRE DOS PUNTOS." \
+    "$work/input" "$work/windows" "${launcher[@]}" "$program" || windows_status=$?
   run "$work/posix" "$posix_program"
   perl -pe 's/\n/\r\n/' "$work/posix" >"$work/posix-crlf"
   cmp -s "$work/posix-crlf" "$work/windows" ||

@@ -17,8 +17,8 @@ trap 't kill-server 2>/dev/null || true; rm -f "$status_file"' EXIT
 # Something on the screen before the program starts, for clrscr to clear.
 # The shell around the program keeps its exit status: tmux's own
 # pane_dead_status is sometimes lost when a pane's process ends.
-t new-session -d -s test -x 80 -y 24 \
-  "printf 'left over\nfrom before\n'; $launcher $program; echo \$? > $status_file"
+start_in_pane "$status_file" "printf 'left over\nfrom before\n'; $launcher $program" ||
+  { echo "the program never started"; exit 1; }
 
 wait_for "Px"
 t send-keys -t test 1 Enter; wait_for "Py"

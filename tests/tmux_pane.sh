@@ -1,8 +1,22 @@
 # Sourced by the tests that drive a program in a tmux pane named `test`, on
 # a tmux server of the test's own, named by `socket` (set it first).
-#   t ARGS...        tmux on that server, with no configuration file
-#   wait_for TEXT    waits until the pane shows TEXT (capture-pane drops
-#                    trailing blanks); after 10 s prints the pane and fails
+#   t ARGS...              tmux on that server, with no configuration file
+#   wait_for TEXT          waits until the pane shows TEXT (capture-pane
+#                          drops trailing blanks); after 10 s prints the pane
+#                          and fails
+#   start_in_pane STATUS COMMAND
+#                          starts COMMAND, a shell command line that ends in
+#                          the program, in a fresh pane `test` (80 by 24, kept
+#                          when it ends), with its exit status written into
+#                          the file STATUS, and waits until the program's
+#                          first output, its title, is on the screen
+#
+# start_in_pane tells a start that never reached the program from one that
+# did: under Wine, the start-up may end (with status 0 or 1) or hang before
+# the program runs.  Until the title has come, the pane may be started
+# again, at most twice, each time with a line that says why; from the title
+# on, whatever happens is the program's, as with any start without a retry.
+# It fails when no start of three showed the title.
 
 t() { tmux -L "$socket" -f /dev/null "$@"; }
 
@@ -12,4 +26,41 @@ wait_for() {
     sleep 0.05
   done
   echo "timed out waiting for: $1"; t capture-pane -p -t test; return 1
+}
+
+title_mark=".DISTANCIA ENTRE DOS PUNTOS."
+
+start_in_pane() {
+  local status_file=$1 command=$2 attempt why
+  for attempt in 1 2 3; do
+    t kill-server 2>/dev/null || true
+    : >"$status_file"
+    # One tmux command line: the pane is kept even if the program ends
+    # before the next tmux call.
+    t new-session -d -s test -x 80 -y 24 "$command; echo \$? >$status_file" \; \
+      set-option -t test remain-on-exit on
+    why=$(title_on_screen "$status_file") && return 0
+    echo "start $attempt: $why; the screen: $(t capture-pane -p -t test | grep -v '^$' | tr '\n' '|')"
+    [ "$attempt" = 3 ] || echo "started again: the program never ran"
+  done
+  return 1
+}
+
+# Succeeds once the title has come on the screen; otherwise prints why not:
+# the start ended first, or 10 s went by.  The scrollback counts: a pane
+# that ends writes its "Pane is dead" below the last row, which scrolls the
+# title off the top.
+title_on_screen() {
+  for _ in $(seq 200); do
+    t capture-pane -p -S - -t test | grep -qF -- "$title_mark" && return 0
+    if [ -s "$1" ]; then
+      # The title may have come with the end.
+      t capture-pane -p -S - -t test | grep -qF -- "$title_mark" && return 0
+      echo "it ended with status $(cat "$1") before the title came"
+      return 1
+    fi
+    sleep 0.05
+  done
+  echo "no title after 10 s"
+  return 1
 }

@@ -13,6 +13,15 @@ endif()
 
 include(native_program.cmake)
 
+# One Wine session for the whole run (wine_session.sh says why), which every
+# test here needs: set on each of them at the end of tests/CMakeLists.txt.
+add_test(NAME wine_session_start
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_session.sh start ${DISTANCIA_WINEPREFIX})
+add_test(NAME wine_session_stop
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_session.sh stop ${DISTANCIA_WINEPREFIX})
+set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 120)
+set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session TIMEOUT 120)
+
 add_test(NAME redirected_under_wine
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/redirected_windows_test.sh
     $<TARGET_FILE:distancia> ${native_program} ${PROJECT_SOURCE_DIR}/fuzz/corpus
@@ -25,6 +34,7 @@ set_tests_properties(redirected_under_wine needs_only_system_dlls PROPERTIES TIM
 # the console services on the console's own events.
 add_test(NAME screen_at_a_console
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/screen_test.sh $<TARGET_FILE:distancia> ${CMAKE_CROSSCOMPILING_EMULATOR})
+include(harness_test.cmake)
 add_executable(console_windows_test console_windows_test.cpp)
 target_link_libraries(console_windows_test PRIVATE distancia_console GTest::gtest_main)
 distancia_strict_warnings(console_windows_test)

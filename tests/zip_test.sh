@@ -30,9 +30,12 @@ cmp <(tr -d '\r' <"$root/LICENSE.txt") "$(dirname "$0")/../LICENSE" || fail "LIC
 
 # The input ends with the fourth answer: no key is left, so the status is 0.
 printf '1\r\n2\r\n4\r\n6\r\n' >"$work/input"
+# A run that never reached the program (Wine's start-up ended first) is
+# made again: until_started.sh.
 status=0
 WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= \
-  setsid -w wine "$root/bin/distancia.exe" <"$work/input" >"$work/output" 2>/dev/null || status=$?
+  setsid -w bash "$(dirname "$0")/until_started.sh" ".DISTANCIA ENTRE DOS PUNTOS." \
+  "$work/input" "$work/output" wine "$root/bin/distancia.exe" || status=$?
 [ "$status" = 0 ] || fail "the unpacked program ended with $status on an exhausted input, not 0"
 expected_output=$(printf '.DISTANCIA ENTRE DOS PUNTOS.\r\n\r\nIngrese las coordenadaS del punto p:\r\nPx   Py   \r\n\r\nIngrese las coordenadaS del punto q:\r\nQx   Qy   \r\n\r\nLa distancia entre los dos puntos es:   5.00'; echo x)
 cmp <(printf '%s' "${expected_output%x}") "$work/output" || fail "the unpacked program's dialogue differs"
