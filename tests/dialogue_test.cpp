@@ -800,27 +800,65 @@ TEST(DialogueTerminal, TheWaitIsInSingleKeyMode) {
     EXPECT_EQ(session.exit_status(), 'k');
 }
 
+// How long the program waits for the next byte of a key's sequence before
+// it takes what came as the whole key (the key decoder's sequence time).
+constexpr auto sequence_time = std::chrono::milliseconds(50);
+
+// A part of a key that comes apart from the rest, as over ssh, a slow
+// serial line or on a loaded machine: typed `after` the write before it.
+struct later_part {
+    std::chrono::milliseconds after;
+    std::string keys;
+};
+
 // One key at the final wait: its code is the exit status, the settings
 // come back, and nothing of it is echoed or left for the shell.
 struct key_row {
     std::string keys;  // typed in one write, as a terminal sends a key
     int status;
     const char* why;
-    void (*found)(termios&) = nullptr;  // the settings at the start
+    void (*found)(termios&) = nullptr;   // the settings at the start
+    std::vector<later_part> later = {};  // then typed one by one
+    // What is left for the shell: a later part that is no part of the key.
+    // It is echoed if it comes once the settings are back.
+    std::string left = {};
 };
+
+// Types the row's keys and then its later parts.  False when the test was
+// held up so long that a part meant to come within the sequence time came
+// too late for the row to show what it says: then it is run again.
+bool type_on_time(terminal_session& session, const key_row& row) {
+    using clock = std::chrono::steady_clock;
+    session.type(row.keys);
+    bool on_time = true;
+    for (auto written = clock::now(); const later_part& part : row.later) {
+        std::this_thread::sleep_for(part.after);
+        const auto now = clock::now();
+        if (part.after < sequence_time && now - written > sequence_time - std::chrono::milliseconds(10)) {
+            on_time = false;
+        }
+        session.type(part.keys);
+        written = now;
+    }
+    return on_time;
+}
 
 void expect_keys(const std::vector<key_row>& rows) {
     for (const key_row& row : rows) {
         SCOPED_TRACE(row.why);
         start_options options;
         options.found = row.found;
-        terminal_session session(options);
-        session.reach_final_wait();
-        session.type(row.keys);
-        EXPECT_EQ(session.exit_status(), row.status);
-        EXPECT_TRUE(session.settings_as_before());
-        EXPECT_EQ(session.unread_input(), "") << "nothing of the key is left for the shell";
-        EXPECT_EQ(session.rest_of_screen(), "") << "nothing of the key is echoed";
+        for (int attempt = 0;; ++attempt) {
+            terminal_session session(options);
+            session.reach_final_wait();
+            if (!type_on_time(session, row) && attempt < 5) continue;
+            EXPECT_EQ(session.exit_status(), row.status);
+            EXPECT_TRUE(session.settings_as_before());
+            EXPECT_EQ(session.unread_input(), row.left) << "nothing of the key is left for the shell";
+            const std::string screen = session.rest_of_screen();
+            EXPECT_TRUE(screen.empty() || screen == row.left) << "nothing of the key is echoed: " << screen;
+            break;
+        }
     }
 }
 
@@ -851,6 +889,18 @@ TEST(DialogueTerminal, KeysAndTheirCodes) {
         {"\x1b[Z", 0, "Shift-Tab: a sequence (the Windows console gives 9)"},
         {"\xc3\xa9", 0xe9, "a UTF-8 character below 256 gives its code point"},
         {"\xe2\x82\xac", 0, "one above 256 gives 0"},
+    });
+}
+
+// A key whose bytes come apart, each part within the sequence time of the
+// one before, is still one key; a part that comes later is none of it.
+TEST(DialogueTerminal, AKeyWhosePartsComeApartIsOneKey) {
+    using std::chrono::milliseconds;
+    expect_keys({
+        {"\x1b", 0, "cursor up, its [A 20 ms after the Escape", nullptr, {{milliseconds(20), "[A"}}},
+        {"\xc3", 0xe9, "e acute, its second byte 20 ms after the first", nullptr, {{milliseconds(20), "\xa9"}}},
+        {"\x1b]0;", 'z', "an OSC string in three parts, then a letter", nullptr, {{milliseconds(20), "title"}, {milliseconds(20), "\x07z"}}},
+        {"\x1b", 27, "[A 200 ms after the Escape: Escape alone, and [A is left", nullptr, {{milliseconds(200), "[A"}}, "[A"},
     });
 }
 
