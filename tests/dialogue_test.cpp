@@ -721,26 +721,29 @@ TEST(DialogueTerminal, OneLineAnswersTwoPromptsAndExtraTextIsNoKey) {
 // of the last line it read is still that line, not the key.
 TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
     const std::string answers = "1 2 4 6";
-    const std::string to_600 = answers + std::string(600 - answers.size(), ' ');
-    const std::string to_512 = answers + std::string(512 - answers.size(), ' ');
-    const std::string to_511 = answers + std::string(511 - answers.size(), ' ');
+    const auto to = [&](std::size_t length) { return answers + std::string(length - answers.size(), ' '); };
     struct Case {
         std::string typed;  // at the first prompt, in one go
         int status;         // -1: the program waits for a new key, then 'n'
+        std::string left;   // what is left for the shell
         bool line_input;
         const char* why;
         bool min_5 = false;  // without line input: MIN 5, TIME 0
     };
     const Case cases[] = {
-        {to_600 + "\r", -1, true, "600 characters: 88 blanks and the line end are left in the terminal"},
-        {to_512 + "\r", -1, true, "512 characters: only the line end is left"},
-        {to_511 + "\r" + "k\r", 'k', true, "511 and the line end fill the buffer exactly: the next line is type-ahead"},
-        {to_600 + "\r" + "k", 'k', true, "a key typed after the long line still counts"},
-        {to_600 + "\r" + "k\r", 'k', true, "so does a whole line typed after it"},
-        {to_600 + "\x04", -1, true, "a long line ended by Ctrl-D: no line feed to wait for"},
-        {to_600 + "\x04" + "k\r", 'k', true, "the line ended by Ctrl-D, then a whole line typed after it"},
-        {to_600 + "\r" + "k", 'k', false, "without line input, up to the line feed and not beyond"},
-        {to_600 + "\r" + "k", 'k', false, "and with MIN 5, whose poll waits for five bytes", true},
+        {to(600) + "\r", -1, "", true, "600 characters: 88 blanks and the line end are left in the terminal"},
+        {to(512) + "\r", -1, "", true, "512 characters: only the line end is left"},
+        {to(511) + "\r" + "k\r", 'k', "\n", true,
+         "511 and the line end fill the buffer exactly: the next line is type-ahead"},
+        {to(600) + "\r" + "k", 'k', "", true, "a key typed after the long line still counts"},
+        {to(600) + "\r" + "k\r", 'k', "\n", true, "so does a whole line typed after it"},
+        {to(600) + "\x04", -1, "", true, "a long line ended by Ctrl-D: no line feed to wait for"},
+        {to(600) + "\x04" + "k\r", 'k', "\n", true, "the line ended by Ctrl-D, then a whole line typed after it"},
+        {to(512) + "\x04" + "abc\r", 'a', "bc\n", true,
+         "512 characters ended by Ctrl-D, then a line typed after it: its first key is the key"},
+        {to(4095) + "\r" + "abc\r", 'a', "bc\n", true, "and so after the longest line a terminal holds"},
+        {to(600) + "\r" + "k", 'k', "", false, "without line input, up to the line feed and not beyond"},
+        {to(600) + "\r" + "k", 'k', "", false, "and with MIN 5, whose poll waits for five bytes", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -771,6 +774,7 @@ TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
             EXPECT_EQ(session.exit_status(), c.status);
         }
         EXPECT_TRUE(session.settings_as_before());
+        EXPECT_EQ(session.unread_input(), c.left) << "nothing typed after the line is lost";
     }
 }
 

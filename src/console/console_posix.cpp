@@ -7,7 +7,9 @@
 //   ESC [ 2 J   erase the whole screen to blanks in the current colours;
 //               no attribute reset, and the scrollback is kept
 //
-// The answers are read with the terminal's settings as found.  Without line
+// The answers are read with the terminal's settings as found.  In line
+// input a read takes one whole typed line, which standard_input hands on in
+// parts as large as the reader asks for (see typed_line).  Without line
 // input (ICANON off, left so by another program) a read waits for the first
 // byte alone and takes no more than FIONREAD says are there, so neither
 // VMIN nor VTIME decides when an answer arrives; and without ICRNL too (stty
@@ -390,6 +392,45 @@ std::size_t read_without_line_input(int input, const termios& settings, char* bu
     return n;
 }
 
+// A typed line, as a terminal with line input gives it: read whole, so
+// that its end is known, and handed on in parts as large as the reader
+// asks for.  A read only as large as the reader's buffer could not tell a
+// line that goes on from one that Ctrl-D ended there: Linux drops Ctrl-D's
+// mark along with a read that the line fills exactly, and the next read
+// gives the next line.  A read never goes past the end of a line, and
+// Linux's line input holds at most 4095 characters and the line's end, so
+// one read of 4096 bytes takes a whole line.
+class typed_line {
+public:
+    bool has_rest() const { return next_ != end_; }
+
+    // Hands on what is left of the line, at most `capacity` bytes of it;
+    // when nothing is, reads the next line of fd first, waiting for it.  0
+    // at the end of input or on an error.
+    std::size_t read(int fd, char* buffer, std::size_t capacity) {
+        if (!has_rest()) {
+            next_ = 0;
+            end_ = read_some(fd, bytes_.data(), bytes_.size());
+        }
+        const std::size_t n = std::min(capacity, end_ - next_);
+        std::copy_n(bytes_.data() + next_, n, buffer);
+        next_ += n;
+        return n;
+    }
+
+private:
+    std::array<char, 4096> bytes_{};
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
+};
+
+// The line that standard input's reads hand on: one, as there is one
+// standard_input at a time.
+typed_line& line_being_read() {
+    static typed_line line;
+    return line;
+}
+
 }  // namespace
 
 standard_input::standard_input() : terminal_(isatty(0) == 1) {}
@@ -397,10 +438,11 @@ standard_input::~standard_input() = default;
 
 std::size_t standard_input::read(char* buffer, std::size_t capacity) {
     constexpr int input = 0;
+    typed_line& line = line_being_read();
     termios settings{};
-    if (terminal_ && tcgetattr(input, &settings) == 0 && (settings.c_lflag & ICANON) == 0) {
-        return read_without_line_input(input, settings, buffer, capacity);
-    }
+    const bool at_terminal = terminal_ && tcgetattr(input, &settings) == 0;
+    if (line.has_rest() || (at_terminal && (settings.c_lflag & ICANON) != 0)) return line.read(input, buffer, capacity);
+    if (at_terminal) return read_without_line_input(input, settings, buffer, capacity);
     return read_some(input, buffer, capacity);
 }
 
@@ -447,30 +489,17 @@ void clrscr() {
 void skip_rest_of_typed_line() {
     constexpr int input = 0;
     termios settings{};
-    if (isatty(input) != 1 || tcgetattr(input, &settings) != 0) return;
-    // In line input a read never goes past the end of the line, whatever
-    // ended it (Enter, or Ctrl-D, whose mark the terminal takes along with
-    // the line's last character): reads as large as a line take exactly
-    // its rest.  Without line input only a line feed ends a line: one byte
-    // at a time up to it, so that nothing after it is taken.  (A line of
-    // exactly 512 characters that Ctrl-D ended looks like a longer one to
-    // the reader; then the next line, if one was typed ahead, goes too.)
-    const bool line_input = (settings.c_lflag & ICANON) != 0;
-    std::array<char, 4096> rest{};
-    const std::size_t request = line_input ? rest.size() : 1;
-    for (;;) {
-        if (line_input) {
-            pollfd ready{input, POLLIN, 0};
-            const int n = poll(&ready, 1, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-        } else if (bytes_waiting(input) <= 0) {
-            return;  // (poll here would wait for MIN bytes when TIME is 0)
-        }
-        const ssize_t got = ::read(input, rest.data(), request);
+    // In line input a read takes the whole line (typed_line): nothing of it
+    // is left in the terminal.
+    if (isatty(input) != 1 || tcgetattr(input, &settings) != 0 || (settings.c_lflag & ICANON) != 0) return;
+    // Without line input only a line feed ends a line: one byte at a time
+    // up to it, so that nothing after it is taken.  (poll here would wait
+    // for MIN bytes when TIME is 0.)
+    while (bytes_waiting(input) > 0) {
+        char byte;
+        const ssize_t got = ::read(input, &byte, 1);
         if (got < 0 && (errno == EINTR || would_block(errno))) continue;
-        if (got <= 0 || rest[static_cast<std::size_t>(got) - 1] == '\n') return;
-        if (static_cast<std::size_t>(got) < request) return;  // the whole rest, ended by Ctrl-D
+        if (got <= 0 || byte == '\n') return;
     }
 }
 
