@@ -741,7 +741,9 @@ TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
         {to(600) + "\x04" + "k\r", 'k', "\n", true, "the line ended by Ctrl-D, then a whole line typed after it"},
         {to(512) + "\x04" + "abc\r", 'a', "bc\n", true,
          "512 characters ended by Ctrl-D, then a line typed after it: its first key is the key"},
-        {to(4095) + "\r" + "abc\r", 'a', "bc\n", true, "and so after the longest line a terminal holds"},
+        // The line after it waits for room in the terminal, which it may
+        // get only once the wait has turned ICRNL off: it ends in Ctrl-J.
+        {to(4095) + "\r" + "abc\n", 'a', "bc\n", true, "and so after the longest line a terminal holds"},
         {to(600) + "\r" + "k", 'k', "", false, "without line input, up to the line feed and not beyond"},
         {to(600) + "\r" + "k", 'k', "", false, "and with MIN 5, whose poll waits for five bytes", true},
     };
