@@ -780,11 +780,11 @@ TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
     }
 }
 
-// The flags listed at the top of console_posix.cpp, as the terminal has
-// them during the wait; everything else as it was.  (Linux honours Ctrl-V
-// only in line input, so IEXTEN shows only here.)  Input flags that change
-// a key start on, as another program may leave them (not IGNCR as well as
-// INLCR, which together let no line end).
+// The flags listed in src/console/posix/terminal_settings.h, as the
+// terminal has them during the wait; everything else as it was.  (Linux
+// honours Ctrl-V only in line input, so IEXTEN shows only here.)  Input
+// flags that change a key start on, as another program may leave them (not
+// IGNCR as well as INLCR, which together let no line end).
 TEST(DialogueTerminal, TheWaitIsInSingleKeyMode) {
     constexpr auto iflag_off = static_cast<tcflag_t>(IXON | ICRNL | IGNCR | INLCR | ISTRIP | PARMRK);
     start_options options;
