@@ -721,26 +721,31 @@ TEST(DialogueTerminal, OneLineAnswersTwoPromptsAndExtraTextIsNoKey) {
 // of the last line it read is still that line, not the key.
 TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
     const std::string answers = "1 2 4 6";
-    const std::string to_600 = answers + std::string(600 - answers.size(), ' ');
-    const std::string to_512 = answers + std::string(512 - answers.size(), ' ');
-    const std::string to_511 = answers + std::string(511 - answers.size(), ' ');
+    const auto to = [&](std::size_t length) { return answers + std::string(length - answers.size(), ' '); };
     struct Case {
         std::string typed;  // at the first prompt, in one go
         int status;         // -1: the program waits for a new key, then 'n'
+        std::string left;   // what is left for the shell
         bool line_input;
         const char* why;
         bool min_5 = false;  // without line input: MIN 5, TIME 0
     };
     const Case cases[] = {
-        {to_600 + "\r", -1, true, "600 characters: 88 blanks and the line end are left in the terminal"},
-        {to_512 + "\r", -1, true, "512 characters: only the line end is left"},
-        {to_511 + "\r" + "k\r", 'k', true, "511 and the line end fill the buffer exactly: the next line is type-ahead"},
-        {to_600 + "\r" + "k", 'k', true, "a key typed after the long line still counts"},
-        {to_600 + "\r" + "k\r", 'k', true, "so does a whole line typed after it"},
-        {to_600 + "\x04", -1, true, "a long line ended by Ctrl-D: no line feed to wait for"},
-        {to_600 + "\x04" + "k\r", 'k', true, "the line ended by Ctrl-D, then a whole line typed after it"},
-        {to_600 + "\r" + "k", 'k', false, "without line input, up to the line feed and not beyond"},
-        {to_600 + "\r" + "k", 'k', false, "and with MIN 5, whose poll waits for five bytes", true},
+        {to(600) + "\r", -1, "", true, "600 characters: 88 blanks and the line end are left in the terminal"},
+        {to(512) + "\r", -1, "", true, "512 characters: only the line end is left"},
+        {to(511) + "\r" + "k\r", 'k', "\n", true,
+         "511 and the line end fill the buffer exactly: the next line is type-ahead"},
+        {to(600) + "\r" + "k", 'k', "", true, "a key typed after the long line still counts"},
+        {to(600) + "\r" + "k\r", 'k', "\n", true, "so does a whole line typed after it"},
+        {to(600) + "\x04", -1, "", true, "a long line ended by Ctrl-D: no line feed to wait for"},
+        {to(600) + "\x04" + "k\r", 'k', "\n", true, "the line ended by Ctrl-D, then a whole line typed after it"},
+        {to(512) + "\x04" + "abc\r", 'a', "bc\n", true,
+         "512 characters ended by Ctrl-D, then a line typed after it: its first key is the key"},
+        // The line after it waits for room in the terminal, which it may
+        // get only once the wait has turned ICRNL off: it ends in Ctrl-J.
+        {to(4095) + "\r" + "abc\n", 'a', "bc\n", true, "and so after the longest line a terminal holds"},
+        {to(600) + "\r" + "k", 'k', "", false, "without line input, up to the line feed and not beyond"},
+        {to(600) + "\r" + "k", 'k', "", false, "and with MIN 5, whose poll waits for five bytes", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -771,14 +776,15 @@ TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
             EXPECT_EQ(session.exit_status(), c.status);
         }
         EXPECT_TRUE(session.settings_as_before());
+        EXPECT_EQ(session.unread_input(), c.left) << "nothing typed after the line is lost";
     }
 }
 
-// The flags listed at the top of console_posix.cpp, as the terminal has
-// them during the wait; everything else as it was.  (Linux honours Ctrl-V
-// only in line input, so IEXTEN shows only here.)  Input flags that change
-// a key start on, as another program may leave them (not IGNCR as well as
-// INLCR, which together let no line end).
+// The flags listed in src/console/posix/terminal_settings.h, as the
+// terminal has them during the wait; everything else as it was.  (Linux
+// honours Ctrl-V only in line input, so IEXTEN shows only here.)  Input
+// flags that change a key start on, as another program may leave them (not
+// IGNCR as well as INLCR, which together let no line end).
 TEST(DialogueTerminal, TheWaitIsInSingleKeyMode) {
     constexpr auto iflag_off = static_cast<tcflag_t>(IXON | ICRNL | IGNCR | INLCR | ISTRIP | PARMRK);
     start_options options;
@@ -800,27 +806,65 @@ TEST(DialogueTerminal, TheWaitIsInSingleKeyMode) {
     EXPECT_EQ(session.exit_status(), 'k');
 }
 
+// How long the program waits for the next byte of a key's sequence before
+// it takes what came as the whole key (the key decoder's sequence time).
+constexpr auto sequence_time = std::chrono::milliseconds(50);
+
+// A part of a key that comes apart from the rest, as over ssh, a slow
+// serial line or on a loaded machine: typed `after` the write before it.
+struct later_part {
+    std::chrono::milliseconds after;
+    std::string keys;
+};
+
 // One key at the final wait: its code is the exit status, the settings
 // come back, and nothing of it is echoed or left for the shell.
 struct key_row {
     std::string keys;  // typed in one write, as a terminal sends a key
     int status;
     const char* why;
-    void (*found)(termios&) = nullptr;  // the settings at the start
+    void (*found)(termios&) = nullptr;   // the settings at the start
+    std::vector<later_part> later = {};  // then typed one by one
+    // What is left for the shell: a later part that is no part of the key.
+    // It is echoed if it comes once the settings are back.
+    std::string left = {};
 };
+
+// Types the row's keys and then its later parts.  False when the test was
+// held up so long that a part meant to come within the sequence time came
+// too late for the row to show what it says: then it is run again.
+bool type_on_time(terminal_session& session, const key_row& row) {
+    using clock = std::chrono::steady_clock;
+    session.type(row.keys);
+    bool on_time = true;
+    for (auto written = clock::now(); const later_part& part : row.later) {
+        std::this_thread::sleep_for(part.after);
+        const auto now = clock::now();
+        if (part.after < sequence_time && now - written > sequence_time - std::chrono::milliseconds(10)) {
+            on_time = false;
+        }
+        session.type(part.keys);
+        written = now;
+    }
+    return on_time;
+}
 
 void expect_keys(const std::vector<key_row>& rows) {
     for (const key_row& row : rows) {
         SCOPED_TRACE(row.why);
         start_options options;
         options.found = row.found;
-        terminal_session session(options);
-        session.reach_final_wait();
-        session.type(row.keys);
-        EXPECT_EQ(session.exit_status(), row.status);
-        EXPECT_TRUE(session.settings_as_before());
-        EXPECT_EQ(session.unread_input(), "") << "nothing of the key is left for the shell";
-        EXPECT_EQ(session.rest_of_screen(), "") << "nothing of the key is echoed";
+        for (int attempt = 0;; ++attempt) {
+            terminal_session session(options);
+            session.reach_final_wait();
+            if (!type_on_time(session, row) && attempt < 5) continue;
+            EXPECT_EQ(session.exit_status(), row.status);
+            EXPECT_TRUE(session.settings_as_before());
+            EXPECT_EQ(session.unread_input(), row.left) << "nothing of the key is left for the shell";
+            const std::string screen = session.rest_of_screen();
+            EXPECT_TRUE(screen.empty() || screen == row.left) << "nothing of the key is echoed: " << screen;
+            break;
+        }
     }
 }
 
@@ -851,6 +895,18 @@ TEST(DialogueTerminal, KeysAndTheirCodes) {
         {"\x1b[Z", 0, "Shift-Tab: a sequence (the Windows console gives 9)"},
         {"\xc3\xa9", 0xe9, "a UTF-8 character below 256 gives its code point"},
         {"\xe2\x82\xac", 0, "one above 256 gives 0"},
+    });
+}
+
+// A key whose bytes come apart, each part within the sequence time of the
+// one before, is still one key; a part that comes later is none of it.
+TEST(DialogueTerminal, AKeyWhosePartsComeApartIsOneKey) {
+    using std::chrono::milliseconds;
+    expect_keys({
+        {"\x1b", 0, "cursor up, its [A 20 ms after the Escape", nullptr, {{milliseconds(20), "[A"}}},
+        {"\xc3", 0xe9, "e acute, its second byte 20 ms after the first", nullptr, {{milliseconds(20), "\xa9"}}},
+        {"\x1b]0;", 'z', "an OSC string in three parts, then a letter", nullptr, {{milliseconds(20), "title"}, {milliseconds(20), "\x07z"}}},
+        {"\x1b", 27, "[A 200 ms after the Escape: Escape alone, and [A is left", nullptr, {{milliseconds(200), "[A"}}, "[A"},
     });
 }
 

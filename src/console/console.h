@@ -1,6 +1,7 @@
 // The console services of the dialogue: the standard streams as the system
 // gives them, clearing the screen and reading one key.  One implementation
-// per system (console_posix.cpp, ...), chosen by the build.
+// per system (posix/, console_windows.cpp, console_dos.cpp), chosen by the
+// build.
 #pragma once
 
 #include <cstddef>
@@ -93,9 +94,10 @@ void skip_rest_of_typed_line();
 //    pressed alone are no key.  The terminal's settings or the console's
 //    mode are restored on every way out of the wait that a program can
 //    see; at a POSIX terminal: the key, a hang-up, every signal whose
-//    default action ends the process, and SIGTSTP (the lists are at the
-//    top of console_posix.cpp and console_windows.cpp).  SIGKILL, SIGSTOP
-//    and TerminateProcess cannot be caught.
+//    default action ends the process, and SIGTSTP (the lists are in
+//    posix/key_wait.cpp and posix/signal_guard.h, and at the top of
+//    console_windows.cpp).  SIGKILL, SIGSTOP and TerminateProcess cannot be
+//    caught.
 //  - otherwise: the next byte of standard input that the reader's buffer
 //    has not taken, or 0 at once when the input is exhausted.
 int getch();
