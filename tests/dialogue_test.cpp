@@ -766,7 +766,11 @@ TEST(DialogueTerminal, TheRestOfALongTypedLineIsNoKey) {
             ASSERT_TRUE(session.expect("Px   "));
             session.type(c.typed);
         }
-        ASSERT_TRUE(session.expect(result_label + "5.00"));
+        // A line typed ahead that had to wait for room in the terminal is
+        // echoed once it gets room, which may be between any two writes of
+        // the dialogue: between the label and the result, say.
+        ASSERT_TRUE(session.expect(result_label));
+        ASSERT_TRUE(session.expect("5.00"));
         if (c.status < 0) {
             ASSERT_TRUE(session.wait_for_key_mode());
             EXPECT_TRUE(session.still_running_after(300));
