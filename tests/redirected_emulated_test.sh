@@ -10,6 +10,8 @@
 # and roots next to a rounding boundary, long answers across the 512-byte
 # block, and plain random decimals.
 #   redirected_emulated_test.sh PROGRAM NATIVE_PROGRAM CORPUS_DIR LAUNCHER...
+# Both read the input from a file, or through a pipe with
+# DISTANCIA_REDIRECTION=pipe (redirected_run.sh).
 set -euo pipefail
 program=$1
 native_program=$2
