@@ -178,7 +178,9 @@ test('Ctrl-C or Ctrl-\\ in an answer ends the program, and nothing more is writt
 
 test('run again: a fresh run on a cleared screen', async () => {
     const {page} = await open();
-    await press(page, '1 2 4 6', 'Enter', 'x');
+    // Empty lines before the answers, so that the first run scrolls rows
+    // off the screen, which clearing the screen leaves in the scrollback.
+    await press(page, ...Array(30).fill('Enter'), '1 2 4 6', 'Enter', 'x');
     assert.equal(await outcome(page), 'status 120');
     await page.click('#again');
     await shows(page, 'Px   ');
@@ -195,10 +197,11 @@ test('nothing is requested from the network', async () => {
     const {page, requests} = await open();
     await press(page, '1 2 4 6', 'Enter', 'Enter');
     assert.equal(await outcome(page), 'status 13');
-    const refused = await page.evaluate(() => new Promise((resolve) => {
+    const refused = await page.evaluate((timeout) => new Promise((resolve) => {
         document.addEventListener('securitypolicyviolation', (event) => resolve(event.effectiveDirective));
         fetch('http://127.0.0.1:9/').catch(() => {});
-    }));
+        setTimeout(() => resolve('no violation'), timeout);
+    }), timeout);
     assert.equal(refused, 'connect-src', 'the page\'s policy refuses a connection');
     assert.deepEqual(requests, [pageUrl]);
     await page.close();
