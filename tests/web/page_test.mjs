@@ -4,6 +4,8 @@
 //   DISTANCIA_PAGE=build-web/distancia.html DISTANCIA_NODE_MODULES=build-web/web/node_modules \
 //     node --test tests/web/page_test.mjs
 import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {createServer} from 'node:http';
 import {after, before, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 
@@ -11,32 +13,36 @@ import {launch} from './chromium.mjs';
 
 const pageUrl = pathToFileURL(process.env.DISTANCIA_PAGE).href;
 // A wait that fails: far longer than any step takes, short enough that a
-// broken page fails soon.
+// broken page fails soon; and the most that one test may take.
 const timeout = 10000;
+const limit = {timeout: 120000};
 
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
 
-// The page opened and the program waiting for Px; every request it makes is logged.
-async function open() {
+// The page opened (from `url`) and the program waiting for Px; every
+// request it makes is logged.
+async function open(url = pageUrl) {
     const page = await browser.newPage();
     const requests = [];
     page.on('request', (request) => requests.push(request.url()));
-    await page.goto(pageUrl);
+    await page.goto(url);
     await shows(page, 'Px   ');
     return {page, requests};
 }
 
 // Presses keys: a name of puppeteer's (Enter, Backspace, ArrowUp, F5, ...),
-// with Control+ before it for Ctrl, or else text typed key by key.
+// with modifiers before it (Control+, Shift+, Alt+), or else text typed key
+// by key.
 async function press(page, ...keys) {
     for (const key of keys) {
-        const [, control, name] = /^(Control\+)?(.*)$/.exec(key);
-        if (control) {
-            await page.keyboard.down('Control');
+        const [, modifiers, name] = /^((?:(?:Control|Shift|Alt)\+)*)(.*)$/.exec(key);
+        if (modifiers) {
+            const held = modifiers.split('+').slice(0, -1);
+            for (const modifier of held) await page.keyboard.down(modifier);
             await page.keyboard.press(name);
-            await page.keyboard.up('Control');
+            for (const modifier of held.reverse()) await page.keyboard.up(modifier);
         } else if (/^([A-Z][a-z]+|F\d+|Arrow[A-Z][a-z]+)$/.test(key)) {
             await page.keyboard.press(key);
         } else {
@@ -86,18 +92,19 @@ const oneAnswerALine = (px, py, qx, qy, distance) => [...heading, `Px   ${px}`, 
     'Ingrese las coordenadaS del punto q:', `Qx   ${qx}`, `Qy   ${qy}`, '', '', result(distance)];
 const eachOnALine = (...answers) => answers.flatMap((answer) => [answer, 'Enter']);
 
-test('the screen after 1 2 4 6 answered one per line', async () => {
+test('the screen after 1 2 4 6 answered one per line', limit, async () => {
     const {page} = await open();
     await press(page, ...eachOnALine('1', '2', '4', '6'));
     await shows(page, '5.00');
     const {rows, cursor} = await screen(page);
     assert.deepEqual(rows, oneAnswerALine(1, 2, 4, 6, '5.00'));
     assert.deepEqual(cursor, [44, 12], 'the cursor right after the result');
+    assert.deepEqual(await page.evaluate(() => [terminal.cols, terminal.rows]), [80, 25]);
     assert.equal(await status(page), '', 'the program waits for its key');
     await page.close();
 });
 
-test('typed answers, as a terminal\'s line input takes them', async (t) => {
+test('typed answers, as a terminal\'s line input takes them', limit, async (t) => {
     const long = '1 2 4 6 ' + 'x'.repeat(592);
     const rowsOf = (text) => text.match(/.{1,80}/g);
     const cases = [
@@ -108,6 +115,9 @@ test('typed answers, as a terminal\'s line input takes them', async (t) => {
             oneAnswerALine(1, 2, 4, 6, '5.00')],
         ['a control character shows as ^X, and Backspace erases both columns',
             ['Control+A', 'Backspace', ...eachOnALine('1', '2', '4', '6')], oneAnswerALine(1, 2, 4, 6, '5.00')],
+        ['a control character is echoed as ^X', ['Control+A', 'Enter'],
+            [...heading, 'Px   ^A', 'Py   ', '', 'Ingrese las coordenadaS del punto q:', 'Qx   Qy   ', '',
+                result('0.00')]],
         ['Ctrl-U erases the line', ['55', 'Control+U', ...eachOnALine('1', '2', '4', '6')],
             oneAnswerALine(1, 2, 4, 6, '5.00')],
         ['Ctrl-Z does nothing', ['Control+Z', ...eachOnALine('1', '2', '4', '6')], oneAnswerALine(1, 2, 4, 6, '5.00')],
@@ -143,10 +153,11 @@ test('typed answers, as a terminal\'s line input takes them', async (t) => {
     }
 });
 
-test('keys at the wait', async (t) => {
+test('keys at the wait', limit, async (t) => {
     const cases = [
         ['Enter', 13], ['Escape', 27], ['Backspace', 127], ['Tab', 9], ['ArrowUp', 0], ['F5', 0], ['é', 233],
-        ['€', 0], ['Control+C', 3], ['Control+Z', 26], ['a', 97],
+        ['€', 0], ['Control+C', 3], ['Control+Z', 26], ['a', 97], ['Shift+Tab', 0], ['Control+S', 19],
+        ['Control+Q', 17], ['Alt+x', 0],
     ];
     for (const [key, code] of cases) {
         await t.test(key, async () => {
@@ -161,7 +172,7 @@ test('keys at the wait', async (t) => {
     }
 });
 
-test('Ctrl-C or Ctrl-\\ in an answer ends the program, and nothing more is written', async (t) => {
+test('Ctrl-C or Ctrl-\\ in an answer ends the program, and nothing more is written', limit, async (t) => {
     for (const [key, shown, code] of [['Control+C', '^C', 130], ['Control+\\', '^\\', 131]]) {
         await t.test(key, async () => {
             const {page} = await open();
@@ -176,7 +187,7 @@ test('Ctrl-C or Ctrl-\\ in an answer ends the program, and nothing more is writt
     }
 });
 
-test('run again: a fresh run on a cleared screen', async () => {
+test('run again: a fresh run on a cleared screen', limit, async () => {
     const {page} = await open();
     // Empty lines before the answers, so that the first run scrolls rows
     // off the screen, which clearing the screen leaves in the scrollback.
@@ -193,7 +204,7 @@ test('run again: a fresh run on a cleared screen', async () => {
     await page.close();
 });
 
-test('nothing is requested from the network', async () => {
+test('nothing is requested from the network', limit, async () => {
     const {page, requests} = await open();
     await press(page, '1 2 4 6', 'Enter', 'Enter');
     assert.equal(await outcome(page), 'status 13');
@@ -205,4 +216,24 @@ test('nothing is requested from the network', async () => {
     assert.equal(refused, 'connect-src', 'the page\'s policy refuses a connection');
     assert.deepEqual(requests, [pageUrl]);
     await page.close();
+});
+
+test('from a web server as from disk', limit, async () => {
+    const html = readFileSync(process.env.DISTANCIA_PAGE);
+    const server = createServer((request, response) => {
+        response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+        response.end(html);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    try {
+        const url = `http://127.0.0.1:${server.address().port}/distancia.html`;
+        const {page, requests} = await open(url);
+        await press(page, ...eachOnALine('1', '2', '4', '6'), 'a');
+        assert.equal(await outcome(page), 'status 97');
+        assert.deepEqual((await screen(page)).rows, oneAnswerALine(1, 2, 4, 6, '5.00'));
+        assert.deepEqual(requests, [url]);
+        await page.close();
+    } finally {
+        server.close();
+    }
 });
