@@ -117,7 +117,9 @@
         typing = null;
         await new Promise((resolve) => terminal.write('', resolve));  // everything on screen
         if (status !== null) outcome.textContent = `${say('status')} ${status}`;
+        // The keys go to the button now: Enter or Space runs the program again.
         again.hidden = false;
+        again.focus();
     }
 
     // One run of the module to its end: its exit status, or the status of

@@ -180,8 +180,8 @@ test('Ctrl-C or Ctrl-\\ in an answer ends the program, and nothing more is writt
             assert.equal(await outcome(page), `status ${code}`);
             const rows = [...heading, 'Px   1', `Py   2${shown}`];
             assert.deepEqual((await screen(page)).rows, rows);
-            await press(page, '4', 'Enter', '6', 'Enter');
-            assert.deepEqual((await screen(page)).rows, rows, 'keys after the end go nowhere');
+            await press(page, '4', '6');
+            assert.deepEqual((await screen(page)).rows, rows, 'keys after the end reach no program');
             await page.close();
         });
     }
@@ -193,14 +193,17 @@ test('run again: a fresh run on a cleared screen', limit, async () => {
     // off the screen, which clearing the screen leaves in the scrollback.
     await press(page, ...Array(30).fill('Enter'), '1 2 4 6', 'Enter', 'x');
     assert.equal(await outcome(page), 'status 120');
-    await page.click('#again');
-    await shows(page, 'Px   ');
-    assert.equal(await status(page), '', 'no status while the program runs');
-    assert.deepEqual(await screen(page), {rows: shown([...heading, 'Px   ']), cursor: [5, 3]});
-    await press(page, '3 4 0 0', 'Enter');
-    await shows(page, '5.00');
-    await press(page, 'Enter');
-    assert.equal(await outcome(page), 'status 13');
+    // By the keyboard (the button has the focus), then by the mouse.
+    for (const how of [() => press(page, 'Enter'), () => page.click('#again')]) {
+        await how();
+        await shows(page, 'Px   ');
+        assert.equal(await status(page), '', 'no status while the program runs');
+        assert.deepEqual(await screen(page), {rows: shown([...heading, 'Px   ']), cursor: [5, 3]});
+        await press(page, '3 4 0 0', 'Enter');
+        await shows(page, '5.00');
+        await press(page, 'Enter');
+        assert.equal(await outcome(page), 'status 13');
+    }
     await page.close();
 });
 
