@@ -118,6 +118,8 @@ test('typed answers, as a terminal\'s line input takes them', limit, async (t) =
         ['a control character is echoed as ^X', ['Control+A', 'Enter'],
             [...heading, 'Px   ^A', 'Py   ', '', 'Ingrese las coordenadaS del punto q:', 'Qx   Qy   ', '',
                 result('0.00')]],
+        ['a tab is erased as the columns it took', ['Tab', 'Backspace', ...eachOnALine('1', '2', '4', '6')],
+            oneAnswerALine(1, 2, 4, 6, '5.00')],
         ['Ctrl-U erases the line', ['55', 'Control+U', ...eachOnALine('1', '2', '4', '6')],
             oneAnswerALine(1, 2, 4, 6, '5.00')],
         ['Ctrl-Z does nothing', ['Control+Z', ...eachOnALine('1', '2', '4', '6')], oneAnswerALine(1, 2, 4, 6, '5.00')],
