@@ -230,13 +230,14 @@
             }
             if (exports.asyncify_get_state() !== ASYNCIFY_UNWINDING) return 0;
             exports.asyncify_stop_unwind();
-            await waiting;
+            // (Ctrl-C may have come before the first wait, while the module
+            // was being made ready.)
+            if (interrupted() === null) await waiting;
             if (interrupted() !== null) return interrupted();
             exports.asyncify_start_rewind(area);
         }
     }
 
     again.addEventListener('click', () => { if (typing === null) start(); });
-    document.getElementById('terminal').addEventListener('click', () => terminal.focus());
     start();
 })();

@@ -94,6 +94,10 @@ const eachOnALine = (...answers) => answers.flatMap((answer) => [answer, 'Enter'
 
 test('the screen after 1 2 4 6 answered one per line', limit, async () => {
     const {page} = await open();
+    // Keys reach the terminal while it has the focus, which a click gives it.
+    await page.evaluate(() => document.activeElement.blur());
+    await press(page, '9');
+    await page.click('#terminal');
     await press(page, ...eachOnALine('1', '2', '4', '6'));
     await shows(page, '5.00');
     const {rows, cursor} = await screen(page);
