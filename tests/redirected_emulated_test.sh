@@ -8,8 +8,10 @@
 # binary fraction has one) and near it, and beyond 10^16 (where the digits
 # stop), differences that one rounding and two round apart, sums of squares
 # and roots next to a rounding boundary, long answers across the 512-byte
-# block, and plain random decimals.
+# block, plain random decimals, and the shared table of redirected_cases.sh.
 #   redirected_emulated_test.sh PROGRAM NATIVE_PROGRAM CORPUS_DIR LAUNCHER...
+# Both read the input from a file, or through a pipe with
+# DISTANCIA_REDIRECTION=pipe (redirected_run.sh).
 set -euo pipefail
 program=$1
 native_program=$2
@@ -104,6 +106,13 @@ for my $length (500, 510, 511, 512, 513, 520, 1023, 1024, 1025, 1100) {
     input($padding, "1 2\n", '0' x $length, "4.5 6 ", pick('A', "\n", "\x1a", "\xc3\xb1"));
 }
 EOF
+
+# And the inputs of the table that the Windows and DOS tests share, among
+# them keys right after the 512 bytes of a block.
+source "$(dirname "$0")/redirected_cases.sh"
+for ((i = 0; i < ${#redirected_cases[@]}; i += 4)); do
+  printf '%s' "${redirected_cases[i]}" >"$work/generated/case-$((i / 4))"
+done
 
 source "$(dirname "$0")/redirected_run.sh"
 

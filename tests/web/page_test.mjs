@@ -1,0 +1,248 @@
+// The page as a person uses it, in Debian's Chromium (headless): opened from
+// file://, typed into with the browser's own key events, read from the
+// terminal's buffer (its scrollback included) and from the status line.
+//   DISTANCIA_PAGE=build-web/distancia.html DISTANCIA_NODE_MODULES=build-web/web/node_modules \
+//     node --test tests/web/page_test.mjs
+import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {createServer} from 'node:http';
+import {after, before, test} from 'node:test';
+import {pathToFileURL} from 'node:url';
+
+import {launch} from './chromium.mjs';
+
+const pageUrl = pathToFileURL(process.env.DISTANCIA_PAGE).href;
+// A wait that fails: far longer than any step takes, short enough that a
+// broken page fails soon; and the most that one test may take.
+const timeout = 10000;
+const limit = {timeout: 120000};
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser?.close(); });
+
+// The page opened (from `url`) and the program waiting for Px; every
+// request it makes is logged.
+async function open(url = pageUrl) {
+    const page = await browser.newPage();
+    const requests = [];
+    page.on('request', (request) => requests.push(request.url()));
+    await page.goto(url);
+    await shows(page, 'Px   ');
+    return {page, requests};
+}
+
+// Presses keys: a name of puppeteer's (Enter, Backspace, ArrowUp, F5, ...),
+// with modifiers before it (Control+, Shift+, Alt+), or else text typed key
+// by key.
+async function press(page, ...keys) {
+    for (const key of keys) {
+        const [, modifiers, name] = /^((?:(?:Control|Shift|Alt)\+)*)(.*)$/.exec(key);
+        if (modifiers) {
+            const held = modifiers.split('+').slice(0, -1);
+            for (const modifier of held) await page.keyboard.down(modifier);
+            await page.keyboard.press(name);
+            for (const modifier of held.reverse()) await page.keyboard.up(modifier);
+        } else if (/^([A-Z][a-z]+|F\d+|Arrow[A-Z][a-z]+)$/.test(key)) {
+            await page.keyboard.press(key);
+        } else {
+            await page.keyboard.type(key);
+        }
+    }
+}
+
+// The terminal's rows, from the first of the scrollback, without the blank
+// rows after the last written, each without its trailing blanks (written or
+// never touched, they look the same); and the cursor as [column, row]
+// counted the same way.
+function screen(page) {
+    return page.evaluate(() => {
+        const buffer = terminal.buffer.active;
+        const rows = [];
+        for (let i = 0; i < buffer.length; ++i) rows.push(buffer.getLine(i).translateToString(true).trimEnd());
+        while (rows.length > 0 && rows.at(-1) === '') rows.pop();
+        return {rows, cursor: [buffer.cursorX, buffer.baseY + buffer.cursorY]};
+    });
+}
+
+// Waits until the terminal holds `text`.
+async function shows(page, text) {
+    await page.waitForFunction((text) => {
+        const buffer = terminal.buffer.active;
+        let all = '';
+        for (let i = 0; i < buffer.length; ++i) all += buffer.getLine(i).translateToString(true) + '\n';
+        return all.includes(text);
+    }, {timeout, polling: 10}, text);
+}
+
+// The status line once the program has ended.
+async function outcome(page) {
+    await page.waitForFunction(() => document.getElementById('outcome').textContent !== '', {timeout, polling: 10});
+    return page.$eval('#outcome', (element) => element.textContent);
+}
+const status = (page) => page.$eval('#outcome', (element) => element.textContent);
+
+// Rows as screen() gives them.
+const shown = (rows) => rows.map((row) => row.trimEnd());
+
+const heading = ['.DISTANCIA ENTRE DOS PUNTOS.', '', 'Ingrese las coordenadaS del punto p:'];
+const result = (distance) => `La distancia entre los dos puntos es:   ${distance}`;
+// The screen when each answer was typed on a line of its own.
+const oneAnswerALine = (px, py, qx, qy, distance) => [...heading, `Px   ${px}`, `Py   ${py}`, '', '',
+    'Ingrese las coordenadaS del punto q:', `Qx   ${qx}`, `Qy   ${qy}`, '', '', result(distance)];
+const eachOnALine = (...answers) => answers.flatMap((answer) => [answer, 'Enter']);
+
+test('the screen after 1 2 4 6 answered one per line', limit, async () => {
+    const {page} = await open();
+    // Keys reach the terminal while it has the focus, which a click gives it.
+    await page.evaluate(() => document.activeElement.blur());
+    await press(page, '9');
+    await page.click('#terminal');
+    await press(page, ...eachOnALine('1', '2', '4', '6'));
+    await shows(page, '5.00');
+    const {rows, cursor} = await screen(page);
+    assert.deepEqual(rows, oneAnswerALine(1, 2, 4, 6, '5.00'));
+    assert.deepEqual(cursor, [44, 12], 'the cursor right after the result');
+    assert.deepEqual(await page.evaluate(() => [terminal.cols, terminal.rows]), [80, 25]);
+    assert.equal(await status(page), '', 'the program waits for its key');
+    await page.close();
+});
+
+test('typed answers, as a terminal\'s line input takes them', limit, async (t) => {
+    const long = '1 2 4 6 ' + 'x'.repeat(592);
+    const rowsOf = (text) => text.match(/.{1,80}/g);
+    const cases = [
+        ['Backspace erases the last character', ['7', 'Backspace', ...eachOnALine('1', '2', '4', '6')],
+            oneAnswerALine(1, 2, 4, 6, '5.00')],
+        ['Backspace erases across the rows of a long answer',
+            ['9'.repeat(90), ...Array(90).fill('Backspace'), ...eachOnALine('1', '2', '4', '6')],
+            oneAnswerALine(1, 2, 4, 6, '5.00')],
+        ['a control character shows as ^X, and Backspace erases both columns',
+            ['Control+A', 'Backspace', ...eachOnALine('1', '2', '4', '6')], oneAnswerALine(1, 2, 4, 6, '5.00')],
+        ['a control character is echoed as ^X', ['Control+A', 'Enter'],
+            [...heading, 'Px   ^A', 'Py   ', '', 'Ingrese las coordenadaS del punto q:', 'Qx   Qy   ', '',
+                result('0.00')]],
+        ['a tab is erased as the columns it took', ['Tab', 'Backspace', ...eachOnALine('1', '2', '4', '6')],
+            oneAnswerALine(1, 2, 4, 6, '5.00')],
+        ['Ctrl-U erases the line', ['55', 'Control+U', ...eachOnALine('1', '2', '4', '6')],
+            oneAnswerALine(1, 2, 4, 6, '5.00')],
+        ['Ctrl-Z does nothing', ['Control+Z', ...eachOnALine('1', '2', '4', '6')], oneAnswerALine(1, 2, 4, 6, '5.00')],
+        ['four answers on one line', ['1 2 4 6', 'Enter'],
+            [...heading, 'Px   1 2 4 6', 'Py   ', '', 'Ingrese las coordenadaS del punto q:', 'Qx   Qy   ', '',
+                result('5.00')]],
+        ['a bad token: the remaining prompts, and 0.00 for the coordinates not read', eachOnALine('1', 'abc'),
+            [...heading, 'Px   1', 'Py   abc', '', '', 'Ingrese las coordenadaS del punto q:', 'Qx   Qy   ', '',
+                result('1.00')]],
+        ['Ctrl-D at an empty line ends the input', ['1', 'Enter', 'Control+D'],
+            [...heading, 'Px   1', 'Py   ', '', 'Ingrese las coordenadaS del punto q:', 'Qx   Qy   ', '',
+                result('1.00')]],
+        ['Ctrl-D after text delivers it without a line end: the number goes on',
+            ['1', 'Control+D', ...eachOnALine('2', '0', '0', '0')], oneAnswerALine(12, 0, 0, 0, '12.00')],
+        ['text after the last number is not the key', ['1 2 4 6 z', 'Enter'],
+            [...heading, 'Px   1 2 4 6 z', 'Py   ', '', 'Ingrese las coordenadaS del punto q:', 'Qx   Qy   ', '',
+                result('5.00')]],
+        ['a 600-character line: its rest is not the key', [long, 'Enter'],
+            [...heading, ...rowsOf('Px   ' + long), 'Py   ', '', 'Ingrese las coordenadaS del punto q:',
+                'Qx   Qy   ', '', result('5.00')]],
+    ];
+    for (const [name, keys, rows] of cases) {
+        await t.test(name, async () => {
+            const {page} = await open();
+            await press(page, ...keys);
+            await shows(page, result(''));
+            assert.deepEqual((await screen(page)).rows, shown(rows));
+            assert.equal(await status(page), '', 'the program waits for its key');
+            await press(page, 'q');
+            assert.equal(await outcome(page), 'status 113', 'the key typed at the wait');
+            await page.close();
+        });
+    }
+});
+
+test('keys at the wait', limit, async (t) => {
+    const cases = [
+        ['Enter', 13], ['Escape', 27], ['Backspace', 127], ['Tab', 9], ['ArrowUp', 0], ['F5', 0], ['é', 233],
+        ['€', 0], ['Control+C', 3], ['Control+Z', 26], ['a', 97], ['Shift+Tab', 0], ['Control+S', 19],
+        ['Control+Q', 17], ['Alt+x', 0],
+    ];
+    for (const [key, code] of cases) {
+        await t.test(key, async () => {
+            const {page} = await open();
+            await press(page, '1 2 4 6', 'Enter');
+            await shows(page, '5.00');
+            await press(page, key);
+            assert.equal(await outcome(page), `status ${code}`);
+            assert.deepEqual((await screen(page)).rows.at(-1), result('5.00'), 'no echo');
+            await page.close();
+        });
+    }
+});
+
+test('Ctrl-C or Ctrl-\\ in an answer ends the program, and nothing more is written', limit, async (t) => {
+    for (const [key, shown, code] of [['Control+C', '^C', 130], ['Control+\\', '^\\', 131]]) {
+        await t.test(key, async () => {
+            const {page} = await open();
+            await press(page, '1', 'Enter', '2', key);
+            assert.equal(await outcome(page), `status ${code}`);
+            const rows = [...heading, 'Px   1', `Py   2${shown}`];
+            assert.deepEqual((await screen(page)).rows, rows);
+            await press(page, '4', '6');
+            assert.deepEqual((await screen(page)).rows, rows, 'keys after the end reach no program');
+            await page.close();
+        });
+    }
+});
+
+test('run again: a fresh run on a cleared screen', limit, async () => {
+    const {page} = await open();
+    // Empty lines before the answers, so that the first run scrolls rows
+    // off the screen, which clearing the screen leaves in the scrollback.
+    await press(page, ...Array(30).fill('Enter'), '1 2 4 6', 'Enter', 'x');
+    assert.equal(await outcome(page), 'status 120');
+    // By the keyboard (the button has the focus), then by the mouse.
+    for (const how of [() => press(page, 'Enter'), () => page.click('#again')]) {
+        await how();
+        await shows(page, 'Px   ');
+        assert.equal(await status(page), '', 'no status while the program runs');
+        assert.deepEqual(await screen(page), {rows: shown([...heading, 'Px   ']), cursor: [5, 3]});
+        await press(page, '3 4 0 0', 'Enter');
+        await shows(page, '5.00');
+        await press(page, 'Enter');
+        assert.equal(await outcome(page), 'status 13');
+    }
+    await page.close();
+});
+
+test('nothing is requested from the network', limit, async () => {
+    const {page, requests} = await open();
+    await press(page, '1 2 4 6', 'Enter', 'Enter');
+    assert.equal(await outcome(page), 'status 13');
+    const refused = await page.evaluate((timeout) => new Promise((resolve) => {
+        document.addEventListener('securitypolicyviolation', (event) => resolve(event.effectiveDirective));
+        fetch('http://127.0.0.1:9/').catch(() => {});
+        setTimeout(() => resolve('no violation'), timeout);
+    }), timeout);
+    assert.equal(refused, 'connect-src', 'the page\'s policy refuses a connection');
+    assert.deepEqual(requests, [pageUrl]);
+    await page.close();
+});
+
+test('from a web server as from disk', limit, async () => {
+    const html = readFileSync(process.env.DISTANCIA_PAGE);
+    const server = createServer((request, response) => {
+        response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+        response.end(html);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    try {
+        const url = `http://127.0.0.1:${server.address().port}/distancia.html`;
+        const {page, requests} = await open(url);
+        await press(page, ...eachOnALine('1', '2', '4', '6'), 'a');
+        assert.equal(await outcome(page), 'status 97');
+        assert.deepEqual((await screen(page)).rows, oneAnswerALine(1, 2, 4, 6, '5.00'));
+        assert.deepEqual(requests, [url]);
+        await page.close();
+    } finally {
+        server.close();
+    }
+});

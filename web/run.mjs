@@ -1,0 +1,20 @@
+// Runs distancia's WebAssembly module under Node's WASI, with the standard
+// streams as given: the runner of the module's redirected tests.  Standard
+// input must not be a terminal (the page is the module's terminal).
+//   node run.mjs distancia.wasm
+import {readFileSync} from 'node:fs';
+import {isatty} from 'node:tty';
+import {WASI} from 'node:wasi';
+
+// process.stdin is not touched: Node would make a pipe non-blocking.
+if (isatty(0)) {
+    process.stderr.write('run.mjs: standard input is a terminal; open distancia.html instead\n');
+    process.exit(2);
+}
+const unreachable = () => { throw new Error('a key wait at a terminal, which this runner has not'); };
+const wasi = new WASI({version: 'preview1', env: process.env, returnOnExit: true});
+const {instance} = await WebAssembly.instantiate(readFileSync(process.argv[2]), {
+    wasi_snapshot_preview1: wasi.wasiImport,
+    distancia: {key_mode: unreachable, key_byte: unreachable, skip_typed_line: unreachable},
+});
+process.exitCode = wasi.start(instance);
