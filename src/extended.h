@@ -114,8 +114,8 @@ private:
     std::uint64_t sig_ = 0;  // top bit set, or 0 for a zero
 };
 
-// A product of a significand by a power of ten, rounded to 64 significant
-// bits: sig * 2^shift, with sig's top bit set.
+// The product of a significand by ten, rounded to 64 significant bits:
+// sig * 2^shift, with sig's top bit set.
 struct scaled_significand {
     std::uint64_t sig;
     int shift;

@@ -107,36 +107,30 @@ constexpr delta_table three_step_deltas() {
 
 constexpr delta_table deltas = three_step_deltas();
 
-// Returns 1000 * sig rounded as three steps of ten_times_significand round
-// it, with their shifts added: requires sig's top bit set; gives it set.
-scaled_significand thousand_times_significand(std::uint64_t sig) {
-    // Each block moves sig's place within its octave by the same small
-    // amount, log2(1000) - 10 octaves (about -1/29), so along a chain the
-    // pattern stays the same for about nine blocks at a time: plain
-    // compares, which may become well-predicted branches that take the
-    // pattern's part of the table lookup off the chain.
-    const uint128 product = multiply_64x64(sig, 1000);
-    const unsigned past_third = sig >= third_step_shifts_by_four ? 1 : 0;
-    const unsigned pattern = past_third + (sig >= second_step_shifts_by_four ? 1 : 0) +
-                             (sig >= first_step_shifts_by_four ? 1 : 0);
-    const int scaled_by = 9 + static_cast<int>(past_third);
-    const std::uint64_t low = sig & ((std::uint64_t{1} << delta_index_bits) - 1);
-    const std::int8_t delta = deltas[static_cast<std::size_t>((pattern << delta_index_bits) + low)];
-    return {((product.hi << (64 - scaled_by)) | (product.lo >> scaled_by)) +
-                static_cast<std::uint64_t>(static_cast<std::int64_t>(delta)),
-            scaled_by};
-}
-
 }  // namespace
 
 extended repeated_times_ten(extended x, std::uint64_t steps) {
     if (x.is_zero()) return x;
     std::uint64_t sig = x.sig();
     std::int64_t exp = x.exp();
+    // Each block moves sig's place within its octave by the same small
+    // amount, log2(1000) - 10 octaves (about -1/29), so along a chain the
+    // pattern stays the same for about nine blocks at a time: plain
+    // compares, which may become well-predicted branches that take the
+    // pattern's part of the table lookup off the chain.  The block stays
+    // written out in the loop: as a function returning sig and its shift,
+    // GCC's code took a tenth longer a step.
     for (; steps >= 3; steps -= 3) {
-        const scaled_significand product = thousand_times_significand(sig);
-        sig = product.sig;
-        exp += product.shift;
+        const uint128 product = multiply_64x64(sig, 1000);
+        const unsigned past_third = sig >= third_step_shifts_by_four ? 1 : 0;
+        const unsigned pattern = past_third + (sig >= second_step_shifts_by_four ? 1 : 0) +
+                                 (sig >= first_step_shifts_by_four ? 1 : 0);
+        const int scaled_by = 9 + static_cast<int>(past_third);
+        const std::uint64_t low = sig & ((std::uint64_t{1} << delta_index_bits) - 1);
+        const std::int8_t delta = deltas[static_cast<std::size_t>((pattern << delta_index_bits) + low)];
+        sig = ((product.hi << (64 - scaled_by)) | (product.lo >> scaled_by)) +
+              static_cast<std::uint64_t>(static_cast<std::int64_t>(delta));
+        exp += scaled_by;
     }
     x = extended::from_parts(x.is_negative(), exp, sig);
     for (; steps != 0; --steps) x = x.times_ten();
