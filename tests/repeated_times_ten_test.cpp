@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,10 +51,11 @@ TEST(RepeatedTimesTen, KeepsSignZeroAndExponent) {
 }
 
 // The sweeps of repeated_times_ten against the single steps, whose chain
-// the exact model checks step by step.  How much of each family they take: all of it in an
-// optimised build, a reduced part where the build runs slowly (Debug, the
-// sanitizers, i386), as the build says; DISTANCIA_SWEEP_SCALE in the
-// environment sets another factor, for a longer run.
+// the exact model checks step by step.  How much of each family they
+// take: all of it in an optimised build, a reduced part where the build
+// runs slowly (Debug, the sanitizers, i386), as the build says;
+// DISTANCIA_SWEEP_SCALE in the environment sets another factor, for a
+// longer run.
 double sweep_scale() {
     if (const char* scale = std::getenv("DISTANCIA_SWEEP_SCALE")) {
         char* end = nullptr;
