@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "coordinate_reader.h"
+#include "input_stream.h"
 
 namespace {
 

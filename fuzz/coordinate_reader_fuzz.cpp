@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "coordinate_reader.h"
+#include "input_stream.h"
 
 namespace {
 

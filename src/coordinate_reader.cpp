@@ -1,39 +1,12 @@
 #include "coordinate_reader.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cstdint>
 
 #include "character_runs.h"
 #include "decimal_value.h"
 #include "mantissa_accumulator.h"
 
 namespace distancia {
-
-bool input_stream::refill() {
-    while (!ended_) {
-        char* const begin = buffer_.data();
-        const std::size_t n = source_.read(begin, buffer_size);
-        ended_inside_line_ = n == buffer_size && begin[n - 1] != '\n';
-        if (n == 0) {
-            ended_ = true;
-            break;
-        }
-        char* end = begin + n;
-        if (void* stop = std::memchr(begin, 26, n)) {
-            end = static_cast<char*>(stop);
-            ended_ = true;
-        }
-        if (std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)) != nullptr) {
-            end = std::remove(begin, end, '\r');
-        }
-        next_ = begin;
-        end_ = end;
-        // A chunk of nothing but carriage returns delivers nothing: read on.
-        if (next_ != end_) return true;
-    }
-    next_ = end_ = buffer_.data();
-    return false;
-}
 
 namespace {
 
@@ -80,21 +53,48 @@ bool skip_whitespace(input_stream& in) {
     return false;
 }
 
+// Takes a + or - if one comes; returns true for a -.
+bool scan_sign(input_stream& in) {
+    const int c = in.peek();
+    if (c != '+' && c != '-') return false;
+    in.consume(1);
+    return c == '-';
+}
+
+// Takes the exponent part, e or E, a sign and digits, if an e comes, and
+// stores its value in `exponent`, which stays as it was without an e;
+// returns false when the e has no digits.
+bool scan_exponent(input_stream& in, std::int64_t& exponent) {
+    if (const int c = in.peek(); c != 'e' && c != 'E') return true;
+    in.consume(1);
+    const bool negative = scan_sign(in);
+    exponent_accumulator written;
+    if (scan_digits(in, written) == 0) return false;
+    exponent = negative ? -written.value() : written.value();
+    return true;
+}
+
+// Fails the stream where the scan of a malformed number stopped: at the
+// end of input, or at the first character that does not fit.
+void fail_where_the_scan_stopped(input_stream& in) {
+    if (in.peek() == input_stream::end_of_input) {
+        in.fail_at_end();
+    } else {
+        in.fail_at_character();
+    }
+}
+
 }  // namespace
 
 void read_coordinate(input_stream& in, float& coordinate) {
     if (!in.good()) return;
     in.flush_tie();
     if (!skip_whitespace(in)) {
-        in.fail(true);
+        in.fail_at_end();
         return;
     }
 
-    bool negative = false;
-    if (const int c = in.peek(); c == '+' || c == '-') {
-        negative = c == '-';
-        in.consume(1);
-    }
+    const bool negative = scan_sign(in);
     mantissa_accumulator mantissa;
     const std::int64_t integer_digits = scan_digits(in, mantissa);
     std::int64_t fraction_digits = 0;
@@ -102,25 +102,10 @@ void read_coordinate(input_stream& in, float& coordinate) {
         in.consume(1);
         fraction_digits = scan_digits(in, mantissa);
     }
-    if (integer_digits + fraction_digits == 0) {
-        in.fail(in.peek() == input_stream::end_of_input);
-        return;
-    }
-
     std::int64_t exponent = 0;
-    if (const int c = in.peek(); c == 'e' || c == 'E') {
-        in.consume(1);
-        bool exponent_negative = false;
-        if (const int sign = in.peek(); sign == '+' || sign == '-') {
-            exponent_negative = sign == '-';
-            in.consume(1);
-        }
-        exponent_accumulator written;
-        if (scan_digits(in, written) == 0) {
-            in.fail(in.peek() == input_stream::end_of_input);
-            return;
-        }
-        exponent = exponent_negative ? -written.value() : written.value();
+    if (integer_digits + fraction_digits == 0 || !scan_exponent(in, exponent)) {
+        fail_where_the_scan_stopped(in);
+        return;
     }
     const float magnitude = decimal_to_float(mantissa.value(), exponent - fraction_digits);
     coordinate = negative ? -magnitude : magnitude;

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "coordinate_reader.h"
 #include "distance.h"
+#include "input_stream.h"
 #include "output_stream.h"
 
 int main() {

@@ -1,8 +1,11 @@
 #include "distance.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "extended.h"
 #include "uint128.h"
@@ -35,8 +38,12 @@ double distance(float px, float py, float qx, float qy) {
 
 namespace {
 
-// Returns 10 * a; requires a < 2^128 / 10.
-uint128 times_ten(uint128 a) {
+constexpr int significant_digits = 18;
+constexpr int max_digits = 40;
+constexpr int decimals = 2;
+
+// Returns 10 * a exactly; requires a < 2^128 / 10.
+uint128 times_ten_exactly(uint128 a) {
     uint128 product = multiply_64x64(a.lo, 10);
     product.hi += a.hi * 10;
     return product;
@@ -55,59 +62,100 @@ int integer_digits(double d) {
     uint128 bound{0, 100'000'000'000'000'000};  // 10^digits
     while (digits < 39 && value >= bound) {
         ++digits;
-        if (digits < 39) bound = times_ten(bound);
+        if (digits < 39) bound = times_ten_exactly(bound);
     }
     return digits;
 }
 
-constexpr int max_digits = 40;
-constexpr int decimals = 2;
+// The value of d in hundredths as its text shows it: `lead` followed by
+// `zeros` zero digits.
+struct hundredths {
+    std::uint64_t lead;
+    int zeros;
+};
+
+// Below 10^16, d * 100 rounded to an integer, ties to even; from 10^16 on,
+// the first 18 significant digits of d, rounded, and the zeros of the
+// places after them.
+hundredths to_hundredths(double d) {
+    if (d < 1e16) {
+        // d has 53 significant bits and 100 seven, so the product is exact.
+        return {(extended::from_double(d) * extended::from_integer(100)).to_uint64(), 0};
+    }
+    // Scale to 18 integer digits: by 10 for 17 digits, down by at most
+    // 10^21 for more.
+    const int scale = integer_digits(d) - significant_digits;
+    const extended x = extended::from_double(d);
+    const extended scaled = scale < 0 ? x.times_ten() : x / exact_power_of_ten(scale);
+    return {scaled.to_uint64(), scale + decimals};
+}
+
+// The digits of the text, from the left, before the point goes in: at
+// most 39 integer digits and two decimals.
+class digit_string {
+public:
+    // The decimal digits of n, without leading zeros: "0" for 0.
+    void append_digits_of(std::uint64_t n) {
+        std::array<char, 20> reversed{};  // 2^64 has 20 digits
+        std::size_t count = 0;
+        do {
+            reversed[count++] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        while (count != 0) push(reversed[--count]);
+    }
+
+    void append_zeros(int count) {
+        for (; count > 0; --count) push('0');
+    }
+
+    // Puts zeros in front until there are at least `count` digits.
+    void pad_to(int count) {
+        const auto wanted = static_cast<std::size_t>(count);
+        if (size_ >= wanted) return;
+        std::copy_backward(digits_.begin(), digits_.begin() + static_cast<std::ptrdiff_t>(size_),
+                           digits_.begin() + static_cast<std::ptrdiff_t>(wanted));
+        std::fill_n(digits_.begin(), wanted - size_, '0');
+        size_ = wanted;
+    }
+
+    std::string_view view() const { return {digits_.data(), size_}; }
+
+private:
+    void push(char digit) {
+        assert(size_ < digits_.size());
+        digits_[size_++] = digit;
+    }
+
+    std::array<char, 41> digits_{};
+    std::size_t size_ = 0;
+};
 
 }  // namespace
 
+void distance_text::append(std::string_view part) {
+    assert(part.size() <= chars_.size() - size_);
+    std::copy(part.begin(), part.end(), chars_.begin() + static_cast<std::ptrdiff_t>(size_));
+    size_ += part.size();
+}
+
 distance_text format_distance(double d) {
     assert(d >= 0 && d < 1e39);
-    // The value in hundredths: `lead` followed by `zeros` zero digits.
-    std::uint64_t lead;
-    int zeros;
-    if (d < 1e16) {
-        // d has 53 significant bits and 100 seven, so the product is exact.
-        lead = (extended::from_double(d) * extended::from_integer(100)).to_uint64();
-        zeros = 0;
-    } else {
-        // Scale to 18 integer digits: by 10 for 17 digits, down by at most
-        // 10^21 for more.
-        const int scale = integer_digits(d) - 18;
-        extended x = extended::from_double(d);
-        x = scale < 0 ? x.times_ten() : x / exact_power_of_ten(scale);
-        lead = x.to_uint64();
-        zeros = scale + decimals;
-    }
-
-    std::array<char, 20> lead_chars{};  // 2^64 has 20 digits
-    int lead_size = 0;
-    do {
-        lead_chars[static_cast<std::size_t>(lead_size++)] = static_cast<char>('0' + lead % 10);
-        lead /= 10;
-    } while (lead != 0);
-    // At least one integer digit: "0.05", not ".05".
-    const int total = std::max(lead_size + zeros, decimals + 1);
-    const int integer_size = total - decimals;
-    const int shown = std::min(total, max_digits);
-    assert(integer_size < max_digits);
-
+    const hundredths value = to_hundredths(d);
+    digit_string digits;
+    digits.append_digits_of(value.lead);
+    digits.append_zeros(value.zeros);  // the places after the 18th significant digit
+    digits.pad_to(decimals + 1);       // at least one integer digit: "0.05", not ".05"
+    const std::string_view all = digits.view();
+    // The cut at 40 digits, which from 10^38 on leaves one decimal; the
+    // point before the last two digits of them all.
+    const std::size_t shown = std::min(all.size(), std::size_t{max_digits});
+    const std::size_t point = all.size() - std::size_t{decimals};
+    assert(point < shown);
     distance_text text;
-    std::size_t out = 0;
-    for (int position = 0; position < shown; ++position) {
-        if (position == integer_size) text.chars_[out++] = '.';
-        // Digit `position` from the left is digit total-1-position from the right.
-        const int from_right = total - 1 - position;
-        const int in_lead = from_right - zeros;
-        text.chars_[out++] = in_lead >= 0 && in_lead < lead_size
-                                 ? lead_chars[static_cast<std::size_t>(in_lead)]
-                                 : '0';
-    }
-    text.size_ = out;
+    text.append({all.data(), point});
+    text.append(".");
+    text.append({all.data() + point, shown - point});
     return text;
 }
 

@@ -25,6 +25,8 @@ public:
 
 private:
     friend distance_text format_distance(double d);
+    void append(std::string_view part);
+
     std::array<char, 48> chars_{};
     std::size_t size_ = 0;
 };

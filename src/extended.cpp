@@ -56,7 +56,7 @@ extended extended::round(bool sign, std::int64_t exp, uint128 sig, int precision
     if (exp < min_exp) shift += min_exp - exp;
     auto [kept, extra] = shift_right_extra(sig, shift);
     std::int64_t ulp_exp = exp - 127 + shift;  // the weight of kept's last bit
-    const std::uint64_t up = round_up(kept, extra);
+    const std::uint64_t up = round_increment(kept, extra);
     kept += up;
     if (kept == 0) {
         if (up == 0) return {sign, 0, 0};
@@ -142,10 +142,12 @@ std::uint64_t encode(extended rounded, binary_format f) {
 
 }  // namespace
 
-double extended::to_double() const {
-    const extended r = round(sign_, exp_, {sig_, 0}, binary64.precision, binary64.min_exp);
+double extended::round_to_double(bool sign, std::int64_t exp, uint128 sig) {
+    const extended r = round(sign, exp, sig, binary64.precision, binary64.min_exp);
     return std::bit_cast<double>(encode(r, binary64));
 }
+
+double extended::to_double() const { return round_to_double(sign_, exp_, {sig_, 0}); }
 
 float extended::to_float() const { return round_to_float(sign_, exp_, {sig_, 0}); }
 
@@ -242,12 +244,11 @@ extended operator*(extended a, extended b) {
 double extended::multiply_to_double(double a, double b) {
     const extended x = from_double(a), y = from_double(b);
     const bool sign = x.sign_ != y.sign_;
-    if (x.is_zero() || y.is_zero()) return std::bit_cast<double>(encode({sign, 0, 0}, binary64));
+    if (x.is_zero() || y.is_zero()) return round_to_double(sign, 0, {});
     // Two significands of 53 bits give at most 106: the product is exact
     // here, and rounding it once to double is what binary64 does.
     const significand_product p = multiply_significands(x.sig_, y.sig_);
-    const extended r = round(sign, x.exp_ + y.exp_ + p.exp_offset, p.sig, binary64.precision, binary64.min_exp);
-    return std::bit_cast<double>(encode(r, binary64));
+    return round_to_double(sign, x.exp_ + y.exp_ + p.exp_offset, p.sig);
 }
 
 extended operator/(extended a, extended b) {
@@ -309,121 +310,6 @@ extended sqrt(extended x) {
     const uint128 sig{root.lo, (above_half ? std::uint64_t{1} << 63 : 0) |
                                    (remainder.is_zero() ? 0u : 1u)};
     return extended::round_to_extended(false, x.exp_ >> 1, sig);
-}
-
-namespace {
-
-// Three steps of times_ten at once.  With s_0 = sig and s_(i+1) * 2^(h_i) =
-// 10 * s_i + r_i, where h_i (3 or 4) is step i's shift and r_i its rounding
-// (what makes the sum divisible by 2^(h_i)), the chain gives
-//   s_3 * 2^S = 1000 * sig + C,   S = h_0 + h_1 + h_2,
-//   C = 100 * r_0 + 10 * r_1 * 2^(h_0) + r_2 * 2^(h_0 + h_1).
-// Each r_i follows from the bits of 10 * s_i at and below its kept bit,
-// so from the bits of 10^(i+1) * sig + 10 * C_i up to bit S_(i+1) = h_0 +
-// ... + h_i, with C_i the sum of the terms before r_i.  As 10^(i+1) holds
-// i + 1 factors of two, those bits of the product depend on the bits of
-// sig up to bit S_(i+1) - i - 1, at most bit 10 - 3: C is a function of
-// the shifts and of sig's low 8 bits.  So is the small integer
-//   delta = ((1000 * sig mod 2^S) + C) / 2^S,
-// and s_3 = floor(1000 * sig / 2^S) + delta, exactly: the product and a
-// table of deltas, with no step's rounding in the chain.
-
-// The shifts depend on where sig lies: the first is 4 from
-// four_first_at on, and the later ones follow the ratio 10/8 or 10/16 that
-// the earlier ones applied.  Below four_first_at, s_1 grows with sig and
-// passes four_first_at at four_second_at; below that, s_2 grows with sig
-// and passes it at four_third_at.  From four_first_at on, s_1 lies below
-// 10/16 * 2^64 and s_2 below 10/8 of that, so both shift by 3; from
-// four_second_at on, s_2 lies below 10/16 * 2^64.  Four patterns, then:
-//   [2^63, four_third_at)           3 3 3   S = 9
-//   [four_third_at, four_second_at)  3 3 4   S = 10
-//   [four_second_at, four_first_at)  3 4 3   S = 10
-//   [four_first_at, 2^64)            4 3 3   S = 10
-constexpr std::uint64_t four_first_at = 0xcccccccccccccccd;
-constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
-
-}  // namespace
-
-// The least sig in [2^63, below) whose `steps`-th single step (1 or 2)
-// reaches four_first_at: where step `steps` starts shifting by 4.
-// Requires the steps before to shift by 3 all over the range, so that the
-// result grows with sig and a binary search finds the point.
-constexpr std::uint64_t extended::first_sig_reaching_four(int steps, std::uint64_t below) {
-    std::uint64_t low = top_bit, high = below;  // the answer lies in [low, high]
-    while (low < high) {
-        const std::uint64_t middle = low + (high - low) / 2;
-        std::uint64_t s = middle;
-        for (int i = 0; i < steps; ++i) s = ten_times_significand(s).sig;
-        if (s >= four_first_at) {
-            high = middle;
-        } else {
-            low = middle + 1;
-        }
-    }
-    return low;
-}
-
-constexpr extended::delta_table extended::three_step_deltas() {
-    delta_table deltas{};
-    // The patterns' shifts, in the order of their ranges.
-    constexpr std::array<std::array<int, 3>, 4> shifts = {{{3, 3, 3}, {3, 3, 4}, {3, 4, 3}, {4, 3, 3}}};
-    for (std::size_t pattern = 0; pattern < shifts.size(); ++pattern) {
-        for (std::uint64_t low = 0; low < (std::uint64_t{1} << delta_index_bits); ++low) {
-            // w stands for 10^i * sig + C_i modulo 2^64, with sig's bits
-            // above the low ones taken as 0: in the bits that the
-            // roundings look at, it is the exact value.
-            std::uint64_t w = low;
-            std::int64_t c = 0;
-            int scaled_by = 0;  // h_0 + ... + h_(i-1)
-            for (const int shift : shifts[pattern]) {
-                const std::uint64_t product = 10 * w;
-                const std::uint64_t dropped = (product >> scaled_by) & ((std::uint64_t{1} << shift) - 1);
-                const std::uint64_t kept = product >> (scaled_by + shift);
-                const std::uint64_t up = round_up(kept, dropped << (64 - shift));
-                const std::int64_t r = static_cast<std::int64_t>(up << shift) - static_cast<std::int64_t>(dropped);
-                w = product + (static_cast<std::uint64_t>(r) << scaled_by);
-                c = 10 * c + r * (std::int64_t{1} << scaled_by);
-                scaled_by += shift;
-            }
-            const auto product_rest = static_cast<std::int64_t>((1000 * low) & ((std::uint64_t{1} << scaled_by) - 1));
-            const std::int64_t sum = product_rest + c;
-            const std::int64_t delta = sum / (std::int64_t{1} << scaled_by);
-            assert(delta * (std::int64_t{1} << scaled_by) == sum && "1000 * sig + C is a multiple of 2^S");
-            assert(delta >= -128 && delta <= 127);
-            deltas[static_cast<std::size_t>((pattern << delta_index_bits) + low)] = static_cast<std::int8_t>(delta);
-        }
-    }
-    return deltas;
-}
-
-extended extended::times_ten(std::uint64_t steps) const {
-    if (is_zero()) return *this;
-    static constexpr delta_table deltas = three_step_deltas();
-    static constexpr std::uint64_t four_second_at = first_sig_reaching_four(1, four_first_at);
-    static constexpr std::uint64_t four_third_at = first_sig_reaching_four(2, four_second_at);
-    static_assert(top_bit < four_third_at && four_third_at < four_second_at && four_second_at < four_first_at,
-                  "the four patterns of three shifts lie in this order");
-    std::uint64_t sig = sig_;
-    std::int64_t exp = exp_;
-    // Each block moves sig's place within its octave by the same small
-    // amount, log2(1000) - 10 octaves (about -1/29), so along a chain the
-    // pattern stays the same for about nine blocks at a time: plain
-    // compares, which may become well-predicted branches that take the
-    // pattern's part of the table lookup off the chain.
-    for (; steps >= 3; steps -= 3) {
-        const uint128 product = multiply_64x64(sig, 1000);
-        const unsigned past_third = sig >= four_third_at ? 1 : 0;
-        const unsigned pattern = past_third + (sig >= four_second_at ? 1 : 0) + (sig >= four_first_at ? 1 : 0);
-        const int scaled_by = 9 + static_cast<int>(past_third);
-        const std::uint64_t low = sig & ((std::uint64_t{1} << delta_index_bits) - 1);
-        const std::int8_t delta = deltas[static_cast<std::size_t>((pattern << delta_index_bits) + low)];
-        sig = ((product.hi << (64 - scaled_by)) | (product.lo >> scaled_by)) +
-              static_cast<std::uint64_t>(static_cast<std::int64_t>(delta));
-        exp += scaled_by;
-    }
-    extended x{sign_, exp, sig};
-    for (; steps != 0; --steps) x = x.times_ten();
-    return x;
 }
 
 extended exact_power_of_ten(int n) {

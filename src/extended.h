@@ -6,8 +6,7 @@
 // Finite values only: there is no infinity and no NaN.
 #pragma once
 
-#include <array>
-#include <cstddef>
+#include <cassert>
 #include <cstdint>
 
 #include "uint128.h"
@@ -24,6 +23,13 @@ public:
     static extended from_integer(std::uint64_t value);
     static extended from_float(float value);
     static extended from_double(double value);
+    // sign * sig * 2^(exp - 63), the value whose parts is_negative(), exp()
+    // and sig() give: requires sig's top bit set, or sig and exp 0 for a
+    // zero.
+    static extended from_parts(bool sign, std::int64_t exp, std::uint64_t sig) {
+        assert(sig >> 63 == 1 || (sig == 0 && exp == 0));
+        return {sign, exp, sig};
+    }
 
     // Rounds to the nearest double or float, ties to even, with gradual
     // underflow into the subnormals.  A magnitude that rounds above the
@@ -68,11 +74,9 @@ public:
     // Requires x not below zero; the square root of -0 is -0.
     friend extended sqrt(extended x);
     // x * 10, the same as x * from_integer(10) but on a shorter path: one
-    // step of the chain that the digits of a long mantissa form.
+    // step of the chain that the digits of a long mantissa form
+    // (repeated_times_ten.h).
     extended times_ten() const;
-    // times_ten() taken `steps` times, each product rounded: bit for bit
-    // that chain of single steps, formed three steps at a time.
-    extended times_ten(std::uint64_t steps) const;
 
     friend extended operator-(extended x) {
         x.sign_ = !x.sign_;
@@ -88,29 +92,19 @@ private:
     // 2^(min_exp - precision + 1): min_exp is the exponent of the smallest
     // normal value of the target format, and below it the result loses
     // precision as a subnormal does.  The one rounding step behind every
-    // operation and every conversion (times_ten, in one step or three, whose
-    // shape is fixed, shares only its decision, round_up); the result holds
+    // operation and every conversion (the products by ten, whose shape is
+    // fixed, share only its decision, round_increment); the result holds
     // the rounded value exactly, and a zero result keeps the sign.
     static extended round(bool sign, std::int64_t exp, uint128 sig,
                           int precision, std::int64_t min_exp);
+    // The entry points to round(), one for each format that a result is
+    // rounded to, with the same arguments: the extended format itself
+    // (every operation's result), double (to_double, multiply_to_double)
+    // and float (to_float, wide_product_to_float).  An integer's is
+    // to_uint64.
     static extended round_to_extended(bool sign, std::int64_t exp, uint128 sig);
-    // 10 * sig rounded to 64 significant bits, ties to even, as
-    // scaled_sig * 2^shift: requires sig's top bit set; gives it set.
-    struct scaled_significand {
-        std::uint64_t sig;
-        int shift;
-    };
-    static constexpr scaled_significand ten_times_significand(std::uint64_t sig);
-    // For times_ten(steps): where a later step starts shifting by 4, and
-    // the table of what three steps' roundings add.
-    static constexpr std::uint64_t first_sig_reaching_four(int steps, std::uint64_t below);
-    static constexpr int delta_index_bits = 8;  // of the significand, beside the pattern
-    using delta_table = std::array<std::int8_t, std::size_t{4} << delta_index_bits>;
-    static constexpr delta_table three_step_deltas();
+    static double round_to_double(bool sign, std::int64_t exp, uint128 sig);
     static float round_to_float(bool sign, std::int64_t exp, uint128 sig);
-    // Returns 1 when `kept` must go up to round to nearest, ties to even,
-    // given the bits shifted out below it (see kept_bits); otherwise 0.
-    static constexpr std::uint64_t round_up(std::uint64_t kept, std::uint64_t extra);
     static extended add_magnitudes(extended a, extended b, bool sign);
     static extended subtract_magnitudes(extended a, extended b, bool sign);
     static int compare_magnitudes(extended a, extended b);
@@ -120,19 +114,22 @@ private:
     std::uint64_t sig_ = 0;  // top bit set, or 0 for a zero
 };
 
-// Inline, for the single steps of times_ten, and constexpr, for the table
-// of three steps that the compiler forms.
-constexpr std::uint64_t extended::round_up(std::uint64_t kept, std::uint64_t extra) {
-    // Up when extra > half, or extra == half with kept odd: exactly when
-    // extra + (half - 1) + (kept & 1) carries out of 64 bits.  The carry is
-    // formed by halving both terms, in plain arithmetic, since a compare
-    // would become a branch and the round bit is anybody's guess.
-    constexpr std::uint64_t half = std::uint64_t{1} << 63;
-    const std::uint64_t bias = (half - 1) + (kept & 1);
-    return ((extra >> 1) + (bias >> 1) + (extra & bias & 1)) >> 63;
-}
+// The product of a significand by ten, rounded to 64 significant bits:
+// sig * 2^shift, with sig's top bit set.
+struct scaled_significand {
+    std::uint64_t sig;
+    int shift;
+};
 
-constexpr extended::scaled_significand extended::ten_times_significand(std::uint64_t sig) {
+// The least significand whose product by ten reaches 2^67, 2^67 / 10
+// rounded up: ten_times_significand shifts by 4 from here on, by 3 below.
+constexpr std::uint64_t ten_times_shifts_by_four = 0xcccccccccccccccd;
+
+// Returns 10 * sig rounded to 64 significant bits, ties to even: requires
+// sig's top bit set.  The significand of one times_ten() step; inline, for
+// those steps, and constexpr, for the bounds that repeated_times_ten.cpp
+// finds at compile time.
+constexpr scaled_significand ten_times_significand(std::uint64_t sig) {
     // 10 * sig lies in [5 * 2^64, 10 * 2^64): three or four bits above the
     // low word, four exactly when sig >= 2^67 / 10 (rounded up).  Deciding
     // that from sig lets it run beside the multiplication.  Rounding up
@@ -141,10 +138,10 @@ constexpr extended::scaled_significand extended::ten_times_significand(std::uint
     // all ones with nothing dropped; with four, the kept bits stay below
     // 10/16 * 2^64.
     const uint128 product = multiply_64x64(sig, 10);
-    const int shift = sig >= 0xcccccccccccccccd ? 4 : 3;
+    const int shift = sig >= ten_times_shifts_by_four ? 4 : 3;
     const std::uint64_t kept = (product.hi << (64 - shift)) | (product.lo >> shift);
     const std::uint64_t extra = product.lo << (64 - shift);
-    return {kept + round_up(kept, extra), shift};
+    return {kept + round_increment(kept, extra), shift};
 }
 
 inline extended extended::times_ten() const {

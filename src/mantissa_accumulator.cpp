@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "character_runs.h"
+#include "repeated_times_ten.h"
 
 namespace distancia {
 
@@ -30,7 +31,7 @@ const char* mantissa_accumulator::push_digits(const char* p, const char* end) {
     // digit of the run, whatever the digits.  This is where a long
     // mantissa spends its time.
     const char* const stop = end_of_digits(p, end);
-    wide_value_ = m.times_ten(static_cast<std::uint64_t>(stop - p));
+    wide_value_ = repeated_times_ten(m, static_cast<std::uint64_t>(stop - p));
     return stop;
 }
 

@@ -94,6 +94,19 @@ constexpr kept_bits shift_right_extra(uint128 a, std::int64_t count) {
     return {0, a.is_zero() ? 0u : 1u};
 }
 
+// Returns the increment, 1 or 0, that rounds `kept` to nearest, ties to
+// even, given `extra` as kept_bits holds it: the decision of every rounding
+// of the extended type.
+constexpr std::uint64_t round_increment(std::uint64_t kept, std::uint64_t extra) {
+    // Up when extra > half, or extra == half with kept odd: exactly when
+    // extra + (half - 1) + (kept & 1) carries out of 64 bits.  The carry is
+    // formed by halving both terms, in plain arithmetic, since a compare
+    // would become a branch and the round bit is anybody's guess.
+    constexpr std::uint64_t half = std::uint64_t{1} << 63;
+    const std::uint64_t bias = (half - 1) + (kept & 1);
+    return ((extra >> 1) + (bias >> 1) + (extra & bias & 1)) >> 63;
+}
+
 // Returns the number of leading zero bits of a: 128 for a == 0.
 constexpr int count_leading_zeros(uint128 a) {
     return a.hi != 0 ? std::countl_zero(a.hi) : 64 + std::countl_zero(a.lo);

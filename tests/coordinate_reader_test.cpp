@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exact_model.h"
+#include "input_stream.h"
 #include "x87.h"
 
 namespace distancia {
