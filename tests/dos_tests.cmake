@@ -28,6 +28,9 @@ add_test(NAME dos_program_size
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dos_size_test.sh ${DISTANCIA_DOS_PROGRAM} 32768)
 add_test(NAME dos_program_has_no_x87_instruction
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/no_x87_test.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:distancia>)
+add_test(NAME dos_x87_check_reads_every_code_section
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/no_x87_check_test.sh ${CMAKE_OBJDUMP} ${CMAKE_OBJCOPY}
+    $<TARGET_FILE:distancia>)
 add_test(NAME redirected_under_dosbox
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/redirected_dos_test.sh ${DISTANCIA_DOS_PROGRAM} ${host}/distancia
     ${PROJECT_SOURCE_DIR}/fuzz/corpus)
