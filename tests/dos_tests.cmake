@@ -37,7 +37,7 @@ add_test(NAME redirected_under_dosbox
 # At DOSBox's console: keys put into the BIOS keyboard buffer first, the
 # screen read from video memory afterwards; and the start-up with less
 # memory than 64 KiB.
-foreach(part screen colours modes keys answers redirected_output)
+foreach(part screen colours modes keys answers long_lines line_input raw_console redirected_output)
   add_test(NAME ${part}_at_the_dos_console
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/console_dos_test.sh ${part} ${dos_programs})
 endforeach()

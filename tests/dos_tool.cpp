@@ -9,9 +9,11 @@
 //                               ms) before the next key, separated by
 //                               blanks or line ends.  The first FEED of a
 //                               session stays resident, hooked to the
-//                               timer (int 1Ch), and at each tick refills
-//                               the BIOS buffer with as many of the keys
-//                               as it takes; a later FEED hands that
+//                               timer (int 1Ch) and the keyboard's
+//                               functions (int 16h), and at each tick and
+//                               each read or check of a key refills the
+//                               BIOS buffer with as many of the keys as it
+//                               takes; a later FEED hands that
 //                               resident feeder its new keys in place of
 //                               what it had left.  FEED empties the BIOS
 //                               buffer first.  ERRORLEVEL 1 when FILE
@@ -54,8 +56,9 @@
 
 using namespace distancia::dos;
 
-// The resident feeder of FEED: what it has to type, read at each timer
-// tick by feed_keys through feeder_tick, its entry from int 1Ch.  A key of
+// The resident feeder of FEED: what it has to type, put into the BIOS
+// buffer by feed_keys through its entries feeder_tick (int 1Ch) and
+// feeder_read (int 16h).  A key of
 // scan code FFh, which no keyboard gives, is a pause of as many ticks as
 // its low byte says.
 struct key_feed {
@@ -69,20 +72,23 @@ struct key_feed {
 };
 
 extern "C" {
-// Kept in the resident part, with the stack that feeder_tick switches to:
-// int 1Ch comes on whatever stack was in use, which the compiler's code
-// (addressing the stack through DS as well) cannot use.
+// Kept in the resident part, with the stack that the entries switch to:
+// an interrupt comes on whatever stack was in use, which the compiler's
+// code (addressing the stack through DS as well) cannot use.
 [[gnu::used]] key_feed feeder;
-[[gnu::used]] std::uint32_t feeder_chain;  // the int 1Ch handler before it
+[[gnu::used]] std::uint32_t feeder_tick_chain;  // the int 1Ch handler before it
+[[gnu::used]] std::uint32_t feeder_read_chain;  // the int 16h handler before it
+[[gnu::used]] std::uint8_t feeder_busy;         // on its stack: a tick in a read passes by
 [[gnu::used]] std::uint16_t feeder_saved_ss;
 [[gnu::used]] std::uint32_t feeder_saved_esp;
 [[gnu::used]] char feeder_stack[512];
 void feeder_tick();
+void feeder_read();
 
-// One tick: the keys that fit, up to the next pause.
-[[gnu::used]] void feed_keys() {
+// The keys that fit, up to the next pause; a pause ends after its ticks.
+void feed_keys(bool tick) {
     if (feeder.ticks_to_wait != 0) {
-        --feeder.ticks_to_wait;
+        if (tick) --feeder.ticks_to_wait;
         return;
     }
     while (feeder.next != feeder.count) {
@@ -96,15 +102,20 @@ void feeder_tick();
         ++feeder.next;
     }
 }
+[[gnu::used]] void feed_keys_on_tick() { feed_keys(true); }
+[[gnu::used]] void feed_keys_on_read() { feed_keys(false); }
 }  // extern "C"
 
-// The timer's handler: all registers kept, the feeder run on its own stack
-// with DS, ES and SS its segment, then the handler before it.
+// The entries: all registers kept, the feeder run on its own stack with
+// DS, ES and SS its segment, unless it is running already, then the
+// handler before it.  Of int 16h, only the reads and checks of a key
+// (AH=00h, 01h, 10h, 11h) refill: put_key's AH=05h comes back here.
 asm(R"(
-    .section .text.feeder_tick, "ax", @progbits
-    .globl feeder_tick
-feeder_tick:
+    .macro feeder_entry chain, feed
     cli
+    cmpb $0, %cs:feeder_busy
+    jne 1f
+    movb $1, %cs:feeder_busy
     pushal
     pushw %ds
     pushw %es
@@ -118,7 +129,7 @@ feeder_tick:
     movw %ax, %ss
     movl $feeder_stack + 512, %esp
     cld
-    calll feed_keys
+    calll \feed
     movw %cs:feeder_saved_ss, %ss
     movl %cs:feeder_saved_esp, %esp
     popw %gs
@@ -126,7 +137,30 @@ feeder_tick:
     popw %es
     popw %ds
     popal
-    ljmpw *%cs:feeder_chain
+    movb $0, %cs:feeder_busy
+1:
+    ljmpw *%cs:\chain
+    .endm
+
+    .section .text.feeder_tick, "ax", @progbits
+    .globl feeder_tick
+feeder_tick:
+    feeder_entry feeder_tick_chain, feed_keys_on_tick
+
+    .section .text.feeder_read, "ax", @progbits
+    .globl feeder_read
+feeder_read:
+    cmpb $0x00, %ah
+    je 2f
+    cmpb $0x01, %ah
+    je 2f
+    cmpb $0x10, %ah
+    je 2f
+    cmpb $0x11, %ah
+    je 2f
+    ljmpw *%cs:feeder_read_chain
+2:
+    feeder_entry feeder_read_chain, feed_keys_on_read
 )");
 
 // The resident console of MSDOS, in console_spy, its entry from int 21h.
@@ -466,8 +500,10 @@ bool feed(const char* name) {
                          : "memory");
         return true;
     }
-    feeder_chain = interrupt_vector(0x1c);
+    feeder_tick_chain = interrupt_vector(0x1c);
+    feeder_read_chain = interrupt_vector(0x16);
     set_interrupt_vector(0x1c, offset_of(reinterpret_cast<const void*>(&feeder_tick)));
+    set_interrupt_vector(0x16, offset_of(reinterpret_cast<const void*>(&feeder_read)));
     asm volatile("sti" ::
                      : "memory");
     stay_resident(static_cast<std::uint16_t>((offset_of(__bss_end) + 15) >> 4));

@@ -10,7 +10,8 @@
 //   int 21h AX=4401h set_device_information  a device's mode (IOCTL)
 //   int 21h AH=25h  set_interrupt_vector   install a handler (int 23h)
 //   int 21h AH=35h  interrupt_vector       (the tests' tool)
-//   int 21h AH=4Ch  end_program            end with an ERRORLEVEL
+//   int 21h AH=4Ch  end_program            end with an ERRORLEVEL (through
+//                                          start.cpp's leave_program)
 //   int 21h AH=3Ch  create_file            (the tests' tool)
 //   int 21h AX=3D00h open_file             (the tests' tool)
 //   int 21h AH=3Eh  close_handle           (the tests' tool)
@@ -23,6 +24,8 @@
 //   int 10h AX=1003h set_blink             blink or bright backgrounds
 //                                          (the tests' tool)
 //   int 10h AH=08h  cell_at_cursor         character and attribute there
+//   int 10h AH=0Eh  echo                   a character at the cursor, as
+//                                          the teletype writes it
 //   int 10h AH=09h  write_cells            (the tests' tool)
 //   int 10h AH=06h  clear_window           blanks of one attribute
 //   int 10h AH=02h  set_cursor
@@ -146,9 +149,22 @@ inline void close_handle(std::uint16_t handle) {
 // The ERRORLEVEL of a program that Ctrl-C ends: the key's code.
 constexpr std::uint8_t ctrl_c_errorlevel = 3;
 
+// The device information word that the program's end puts back on
+// standard input (handle 0) while `pending` is set: the console's mode as
+// the program found it, while the program runs with another.  start.cpp's
+// leave_program, which every end goes through, reads it: the return from
+// main, end_program (abort and running out of memory included) and the
+// int 23h handler.
+struct device_mode_to_restore {
+    std::uint16_t word;
+    std::uint16_t pending;  // 0 or 1
+};
+extern "C" device_mode_to_restore input_mode_found;
+
 // start.cpp's int 23h handler, which DOS calls for Ctrl-C (or Ctrl-Break)
 // in its line input or wherever it checks for one: it ends the program, as
-// DOS's own handler would, but with ctrl_c_errorlevel.
+// DOS's own handler would, but with ctrl_c_errorlevel and through
+// leave_program.
 extern "C" void end_on_ctrl_c();
 
 // Makes Ctrl-C end the program with ctrl_c_errorlevel for the rest of the
@@ -166,16 +182,31 @@ inline void end_program_on_ctrl_c() {
     __builtin_unreachable();
 }
 
-// Ends the program; `code` becomes the ERRORLEVEL.
+// start.cpp's way out, entered by a jump with the ERRORLEVEL in AL.
+extern "C" [[noreturn]] void leave_program();
+
+// Ends the program; `code` becomes the ERRORLEVEL.  The console's mode
+// that input_mode_found holds is put back first.
 [[noreturn]] inline void end_program(std::uint8_t code) {
-    asm volatile("int $0x21"
+    asm volatile("jmp leave_program"
                  :
-                 : "a"(static_cast<std::uint16_t>(0x4c00 | code)));
+                 : "a"(std::uint16_t{code}));
     __builtin_unreachable();
 }
 
+// The character on the screen at the cursor, as DOS's line input echoes
+// it: a control character does what the BIOS does with it (CR, LF, a beep
+// for BEL) and the cursor moves on.
+inline void echo(char c) {
+    asm volatile("int $0x10"
+                 :
+                 : "a"(static_cast<std::uint16_t>(0x0e00 | static_cast<unsigned char>(c))), "b"(std::uint16_t{0x0007})
+                 : "memory", "cc");
+}
+
 // Waits for a key: the scan code in the high byte, the character in the low
-// one (0 or E0h for keys that have none).
+// one (0 for keys that have none, E0h for the grey keys of the cursor
+// block, and for a typed character E0h too).
 inline std::uint16_t read_key() {
     std::uint16_t key;
     asm volatile("int $0x16"
