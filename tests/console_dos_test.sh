@@ -229,6 +229,10 @@ long_lines)
     feed "D$n" $(line_of "$n" last)
     run "D$n"
   done
+  # Ctrl-C among the keys refused, with no Enter after it.
+  # shellcheck disable=SC2046
+  feed CREFUSED $(line_of 520 | sed 's/ x y z enter k$//') ctrl-c
+  run CREFUSED
   dosbox_session "$dir" RUN.BAT 120
   for name in "${lengths[@]/#/L}" D509 D510; do
     n=${name#?}
@@ -250,6 +254,10 @@ long_lines)
     fi
     echo "checked: $why"
   done
+  why="Ctrl-C among the keys refused ends the program at once, with nothing more written"
+  check_status CREFUSED 3
+  check_nothing_left CREFUSED
+  check_blank_from CREFUSED 10 07
   ;;
 line_input)
   # Keys in DOSBox's line input, in the answer "9 KEY 1": Escape comes as
@@ -267,9 +275,12 @@ line_input)
     feed "${keys[i]}" 9 "${keys[i + 1]}" 1 enter k
     run "${keys[i]}"
   done
-  # Ctrl-C, then nothing for 54 ticks (3 seconds), then Enter.
+  # Ctrl-C, then nothing for 54 ticks (3 seconds), then Enter; and Ctrl-C
+  # taken back by Backspace before Enter.
   feed CTRLC 1 enter 2 ctrl-c W54 enter
   run CTRLC
+  feed UNDO 1 enter 2 ctrl-c 0E08 enter 4 enter 6 enter k
+  run UNDO
   dosbox_session "$dir" RUN.BAT 120
   for ((i = 0; i < ${#keys[@]}; i += 3)); do
     why="${keys[i + 2]} in an answer"
@@ -283,6 +294,10 @@ line_input)
   check_nothing_left CTRLC
   check_rows CTRLC 0 "$title" "" "$ask_p" "Px   1" 'Py   2\x03'
   check_blank_from CTRLC 5 07
+  why="Ctrl-C in an answer taken back by Backspace: the dialogue goes on"
+  check_status UNDO 107
+  check_result UNDO 5.00
+  check_nothing_left UNDO
   ;;
 raw_console)
   # The console found raw: DOSTOOL MSDOS keeps the raw bit for DOSBox,
