@@ -2,10 +2,10 @@
 # The DOS program at DOSBox's console, in one headless session per part:
 # keys go into the BIOS keyboard buffer before the program starts (at most
 # 15), or are typed by a resident feeder that refills the buffer at each
-# timer tick (any number, with pauses), and the text screen, the cursor and
-# what is left in the buffer and the feeder are read from video memory and
-# the BIOS data area after it ends (DOSTOOL.COM, dos_tool.cpp).  Rows and
-# columns count from 0 here.
+# timer tick and each read of a key (any number, with pauses), and the
+# text screen, the cursor and what is left in the buffer and the feeder
+# are read from video memory and the BIOS data area after it ends
+# (DOSTOOL.COM, dos_tool.cpp).  Rows and columns count from 0 here.
 #   console_dos_test.sh PART PROGRAM TOOL
 # PART: screen, colours, modes, keys, answers, long_lines, line_input,
 # raw_console, redirected_output, or memory (the start-up's check of the
@@ -214,7 +214,7 @@ answers)
 long_lines)
   # A typed line of up to 510 characters is the line; DOSBox's line input
   # would hand a longer one over in pieces, and the program refuses its
-  # keys past the 510th (a beep each, no echo) up to Enter.  Each line:
+  # keys past the 510th (the bell for each, no echo) up to Enter.  Each line:
   # "1 2 4 6", blanks, "xyz", then Enter and the key k; and lines whose last
   # character is the last answer's, where the line's end must end it (509:
   # its CR fills the read, 510: its CR comes after a full read).

@@ -24,8 +24,8 @@
 //                              bytes less than the buffer holds, and the
 //                              keys after a first piece that is full are
 //                              refused as MS-DOS's line input refuses keys
-//                              past its limit, with a beep and no echo,
-//                              up to Enter, which is echoed; so a typed
+//                              past its limit, with the bell (BEL) and no
+//                              echo, up to Enter, which is echoed; so a typed
 //                              line is at most 510 characters, handed over
 //                              whole, and nothing of it is left after it
 //   a line end                 always CR LF: LF added after a CR where the
@@ -150,7 +150,7 @@ typed_piece look_at_piece(const char* bytes, std::size_t size) {
 
 // The rest of a typed line whose first piece filled the read, refused key
 // by key from the BIOS as MS-DOS's line input refuses keys past its limit:
-// a beep for each, no echo, until Enter, which is echoed as CR LF.
+// the bell for each, no echo, until Enter, which is echoed as CR LF.
 // Ctrl-C ends the program.  A scan code that DOS still holds of the piece's
 // last key is taken first, so that nothing of the line is left.
 void refuse_rest_of_line(bool scan_code_pending) {
