@@ -36,7 +36,7 @@
 // Measured so for every n up to 36,000 (dos_arena_test): at most 28,648
 // bytes, at n = 32,746.  The least arena, 16 KiB, serves n up to 11,245;
 // the arena the program has with the whole 64 KiB, 64 KiB less 256, the
-// image, the BSS and stack_reserve (for this build near 33,500 bytes),
+// image, the BSS and stack_reserve (for this build near 33,300 bytes),
 // every n up to 36,000, which com.ld keeps it serving (31,552 bytes, the
 // test's reserve).  An answer whose n goes
 // past what the arena serves (n grows by about 1.11 per digit of the answer
