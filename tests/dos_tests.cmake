@@ -28,13 +28,16 @@ add_test(NAME dos_program_size
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dos_size_test.sh ${DISTANCIA_DOS_PROGRAM} 32768)
 add_test(NAME dos_program_has_no_x87_instruction
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/no_x87_test.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:distancia>)
+add_test(NAME dos_x87_check_reads_every_code_section
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/no_x87_check_test.sh ${CMAKE_OBJDUMP} ${CMAKE_OBJCOPY}
+    $<TARGET_FILE:distancia>)
 add_test(NAME redirected_under_dosbox
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/redirected_dos_test.sh ${DISTANCIA_DOS_PROGRAM} ${host}/distancia
     ${PROJECT_SOURCE_DIR}/fuzz/corpus)
 # At DOSBox's console: keys put into the BIOS keyboard buffer first, the
 # screen read from video memory afterwards; and the start-up with less
 # memory than 64 KiB.
-foreach(part screen colours modes keys answers redirected_output)
+foreach(part screen colours modes keys answers long_lines line_input raw_console redirected_output)
   add_test(NAME ${part}_at_the_dos_console
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/console_dos_test.sh ${part} ${dos_programs})
 endforeach()

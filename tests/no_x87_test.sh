@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
-# The DOS program needs no coprocessor: the code sections of its linked ELF
-# (not the flat .COM, where data would decode as code) hold no x87
-# instruction, the escape opcodes D8h to DFh or FWAIT.  The code is 32-bit
-# code in a 16-bit segment, disassembled as such.
+# The DOS program needs no coprocessor: the code of its linked ELF (not the
+# flat .COM, where data would decode as code) holds no x87 instruction, the
+# escape opcodes D8h to DFh or FWAIT.  Every executable section is
+# disassembled, and .text must be the only one: com.ld puts every input
+# code section there, so another one is code that escaped that rule (ld
+# would still place it in the image).  The code is 32-bit code in a 16-bit
+# segment, disassembled as such.
 #   no_x87_test.sh OBJDUMP PROGRAM_ELF
 set -euo pipefail
 objdump=$1
 program=$2
-listing=$("$objdump" -d -M i8086 -j .text "$program")
+failed=0
+# The section table, one section a line (-w): the names of those with code.
+code_sections=$("$objdump" -h -w "$program" | awk '$1 ~ /^[0-9]+$/ && /CODE/ { print $2 }')
+others=$(grep -vx '\.text' <<<"$code_sections" || true)
+if [ -n "$others" ]; then
+  echo "FAIL: executable sections other than .text:" $others
+  failed=1
+fi
+listing=$("$objdump" -d -M i8086 "$program")
 instructions=$(grep -cP '^\s+[0-9a-f]+:\t' <<<"$listing")
 [ "$instructions" -gt 1000 ] || { echo "FAIL: only $instructions instructions disassembled"; exit 1; }
 # A line: address, the bytes, the mnemonic, perhaps after prefixes (data32,
@@ -18,6 +29,7 @@ x87=$(grep -P "^\\s+[0-9a-f]+:\\t[0-9a-f ]+\\t$prefixes(f(?!s\\b)[a-z0-9]*|wait)
 if [ -n "$x87" ]; then
   echo "FAIL: x87 instructions:"
   echo "$x87"
-  exit 1
+  failed=1
 fi
-echo "$instructions instructions, none of the x87"
+[ "$failed" = 0 ] || exit 1
+echo "$instructions instructions in" $code_sections", none of the x87"

@@ -24,10 +24,11 @@ namespace distancia {
 //
 // One at a time, for the dialogue's whole run.  Where a console's input
 // modes can leave typed answers unusable and no user can mend them (the
-// Windows console: line input, echo, processed input), the object turns on
-// what the answers need for its lifetime and puts back exactly the modes it
-// found at its end, and on every other way out that getch's guard covers.
-// A POSIX terminal's settings are taken as found.
+// Windows console: line input, echo, processed input; the DOS console:
+// cooked mode), the object turns on what the answers need for its
+// lifetime and puts back exactly the modes it found at its end, and on
+// every other way out that getch's guard covers (on DOS: every end of the
+// program).  A POSIX terminal's settings are taken as found.
 class standard_input final : public byte_source {
 public:
     standard_input();

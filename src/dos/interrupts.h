@@ -7,9 +7,13 @@
 //   int 21h AH=3Fh  read_handle            read from a file or device handle
 //   int 21h AH=40h  write_handle           write to a handle
 //   int 21h AX=4400h device_information    what a handle is (IOCTL)
+//   int 21h AX=4401h set_device_information  a device's mode (IOCTL)
 //   int 21h AH=25h  set_interrupt_vector   install a handler (int 23h)
-//   int 21h AH=4Ch  end_program            end with an ERRORLEVEL
+//   int 21h AH=35h  interrupt_vector       (the tests' tool)
+//   int 21h AH=4Ch  end_program            end with an ERRORLEVEL (through
+//                                          start.cpp's leave_program)
 //   int 21h AH=3Ch  create_file            (the tests' tool)
+//   int 21h AX=3D00h open_file             (the tests' tool)
 //   int 21h AH=3Eh  close_handle           (the tests' tool)
 //   int 21h AH=31h  stay_resident          (the tests' tool)
 //   int 16h AH=10h  read_key               one key of the enhanced keyboard
@@ -20,6 +24,8 @@
 //   int 10h AX=1003h set_blink             blink or bright backgrounds
 //                                          (the tests' tool)
 //   int 10h AH=08h  cell_at_cursor         character and attribute there
+//   int 10h AH=0Eh  echo                   a character at the cursor, as
+//                                          the teletype writes it
 //   int 10h AH=09h  write_cells            (the tests' tool)
 //   int 10h AH=06h  clear_window           blanks of one attribute
 //   int 10h AH=02h  set_cursor
@@ -61,7 +67,9 @@ inline int write_handle(std::uint16_t handle, const void* buffer, std::uint16_t 
 
 // The device information word of a handle, 0 on an error.  Bit 7: a
 // device, not a file; with it, bit 0: the console's input, bit 1: its
-// output.
+// output, bit 5: raw (binary) mode, in which DOS's read of the console
+// takes keys as they come, without line editing, echo or Ctrl-C, until
+// the count asked for is there.
 inline std::uint16_t device_information(std::uint16_t handle) {
     std::uint16_t info;
     std::uint16_t function = 0x4400;  // DOS puts an error code here on failure
@@ -75,6 +83,17 @@ inline std::uint16_t device_information(std::uint16_t handle) {
 constexpr std::uint16_t is_device = 0x80;
 constexpr std::uint16_t is_console_input = 0x01;
 constexpr std::uint16_t is_console_output = 0x02;
+constexpr std::uint16_t is_raw = 0x20;
+
+// Sets the mode bits of a device handle from `info` (a device information
+// word; DOS takes its low byte and wants the high one 0).
+inline void set_device_information(std::uint16_t handle, std::uint16_t info) {
+    std::uint16_t function = 0x4401;  // DOS puts an error code here on failure
+    asm volatile("int $0x21"
+                 : "+a"(function)
+                 : "b"(handle), "d"(static_cast<std::uint16_t>(info & 0xff))
+                 : "memory", "cc");
+}
 
 // Points interrupt `number` at `handler`, an offset in the program's
 // segment.  DOS puts int 22h to 24h back from the program segment prefix as
@@ -84,6 +103,28 @@ inline void set_interrupt_vector(std::uint8_t number, std::uint16_t handler) {
                  :
                  : "a"(static_cast<std::uint16_t>(0x2500 | number)), "d"(handler)
                  : "memory");
+}
+
+// Where interrupt `number` points: segment (high word) and offset.
+inline std::uint32_t interrupt_vector(std::uint8_t number) {
+    std::uint16_t segment;
+    std::uint16_t offset;
+    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+                 : "=r"(segment), "=b"(offset)
+                 : "a"(static_cast<std::uint16_t>(0x3500 | number))
+                 : "memory");
+    return static_cast<std::uint32_t>(segment) << 16 | offset;
+}
+
+// Opens a file for reading; its handle, or -1 on an error.
+inline int open_file(const char* name) {
+    std::uint16_t result;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=a"(result), "=@ccc"(failed)
+                 : "a"(std::uint16_t{0x3d00}), "d"(offset_of(name))
+                 : "memory");
+    return failed ? -1 : result;
 }
 
 // Creates (or empties) a file; its handle, or -1 on an error.
@@ -108,9 +149,22 @@ inline void close_handle(std::uint16_t handle) {
 // The ERRORLEVEL of a program that Ctrl-C ends: the key's code.
 constexpr std::uint8_t ctrl_c_errorlevel = 3;
 
+// The device information word that the program's end puts back on
+// standard input (handle 0) while `pending` is set: the console's mode as
+// the program found it, while the program runs with another.  start.cpp's
+// leave_program, which every end goes through, reads it: the return from
+// main, end_program (abort and running out of memory included) and the
+// int 23h handler.
+struct device_mode_to_restore {
+    std::uint16_t word;
+    std::uint16_t pending;  // 0 or 1
+};
+extern "C" device_mode_to_restore input_mode_found;
+
 // start.cpp's int 23h handler, which DOS calls for Ctrl-C (or Ctrl-Break)
 // in its line input or wherever it checks for one: it ends the program, as
-// DOS's own handler would, but with ctrl_c_errorlevel.
+// DOS's own handler would, but with ctrl_c_errorlevel and through
+// leave_program.
 extern "C" void end_on_ctrl_c();
 
 // Makes Ctrl-C end the program with ctrl_c_errorlevel for the rest of the
@@ -128,16 +182,31 @@ inline void end_program_on_ctrl_c() {
     __builtin_unreachable();
 }
 
-// Ends the program; `code` becomes the ERRORLEVEL.
+// start.cpp's way out, entered by a jump with the ERRORLEVEL in AL.
+extern "C" [[noreturn]] void leave_program();
+
+// Ends the program; `code` becomes the ERRORLEVEL.  The console's mode
+// that input_mode_found holds is put back first.
 [[noreturn]] inline void end_program(std::uint8_t code) {
-    asm volatile("int $0x21"
+    asm volatile("jmp leave_program"
                  :
-                 : "a"(static_cast<std::uint16_t>(0x4c00 | code)));
+                 : "a"(std::uint16_t{code}));
     __builtin_unreachable();
 }
 
+// The character on the screen at the cursor, as DOS's line input echoes
+// it: a control character does what the BIOS does with it (CR, LF, a beep
+// for BEL) and the cursor moves on.
+inline void echo(char c) {
+    asm volatile("int $0x10"
+                 :
+                 : "a"(static_cast<std::uint16_t>(0x0e00 | static_cast<unsigned char>(c))), "b"(std::uint16_t{0x0007})
+                 : "memory", "cc");
+}
+
 // Waits for a key: the scan code in the high byte, the character in the low
-// one (0 or E0h for keys that have none).
+// one (0 for keys that have none, E0h for the grey keys of the cursor
+// block, and for a typed character E0h too).
 inline std::uint16_t read_key() {
     std::uint16_t key;
     asm volatile("int $0x16"
@@ -249,6 +318,16 @@ inline std::uint8_t far_byte(std::uint16_t segment, std::uint16_t offset) {
 }
 inline std::uint16_t far_word(std::uint16_t segment, std::uint16_t offset) {
     return static_cast<std::uint16_t>(far_byte(segment, offset) | far_byte(segment, static_cast<std::uint16_t>(offset + 1)) << 8);
+}
+inline void set_far_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+    asm volatile("movw %0, %%fs\n\tmovb %2, %%fs:(%1)"
+                 :
+                 : "r"(segment), "r"(std::uint32_t{offset}), "q"(value)
+                 : "memory");
+}
+inline void set_far_word(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+    set_far_byte(segment, offset, static_cast<std::uint8_t>(value));
+    set_far_byte(segment, static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
 }
 
 // What the BIOS records of the screen, at segment 40h.

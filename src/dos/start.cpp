@@ -36,7 +36,7 @@
 // Measured so for every n up to 36,000 (dos_arena_test): at most 28,648
 // bytes, at n = 32,746.  The least arena, 16 KiB, serves n up to 11,245;
 // the arena the program has with the whole 64 KiB, 64 KiB less 256, the
-// image, the BSS and stack_reserve (for this build near 33,500 bytes),
+// image, the BSS and stack_reserve (for this build near 33,300 bytes),
 // every n up to 36,000, which com.ld keeps it serving (31,552 bytes, the
 // test's reserve).  An answer whose n goes
 // past what the arena serves (n grows by about 1.11 per digit of the answer
@@ -67,16 +67,44 @@ extern "C" void prepare_program() {
     program_memory.assign(__bss_end, stack_top - stack_reserve);
 }
 
+namespace distancia::dos {
+device_mode_to_restore input_mode_found{};
+}  // namespace distancia::dos
+static_assert(offsetof(distancia::dos::device_mode_to_restore, word) == 0 &&
+              offsetof(distancia::dos::device_mode_to_restore, pending) == 2);
+
+// Every end of the program, with the ERRORLEVEL in AL: standard input's
+// mode put back first when input_mode_found holds one, then AH=4Ch.  Its
+// memory is reached through CS, and it needs no stack but DOS's own, so
+// that the int 23h handler may come here whatever DS and the stack are.
+asm(R"(
+    .section .text.leave_program, "ax", @progbits
+    .globl leave_program
+leave_program:
+    testb $1, %cs:input_mode_found+2
+    jz 1f
+    movb %al, %cl
+    movw $0x4401, %ax
+    xorw %bx, %bx
+    movw %cs:input_mode_found, %dx
+    xorb %dh, %dh
+    int $0x21
+    movb %cl, %al
+1:
+    movb $0x4c, %ah
+    int $0x21
+)");
+
 // The int 23h handler of interrupts.h, with ctrl_c_errorlevel in AL.  DS
-// and the stack are whatever DOS had when it called it; AH=4Ch needs
-// neither.
+// and the stack are whatever DOS had when it called it; leave_program
+// needs neither.
 static_assert(distancia::dos::ctrl_c_errorlevel == 3);
 asm(R"(
     .section .text.end_on_ctrl_c, "ax", @progbits
     .globl end_on_ctrl_c
 end_on_ctrl_c:
-    movw $0x4c03, %ax
-    int $0x21
+    movb $3, %al
+    jmp leave_program
 )");
 
 // The stack starts at the top of the memory DOS gave the program, as the
@@ -84,7 +112,7 @@ end_on_ctrl_c:
 // MS-DOS sets SP there when it gave less than 64 KiB, DOSBox leaves it near
 // FFFEh all the same.  SP's upper half is cleared, since the compiler's
 // code addresses the stack with ESP and EBP; main's result becomes the
-// ERRORLEVEL.
+// ERRORLEVEL, through leave_program like every other end.
 asm(R"(
     .section .text.start, "ax", @progbits
     .globl _start
@@ -101,6 +129,5 @@ _start:
     movzwl %sp, %esp
     calll prepare_program
     calll main
-    movb $0x4c, %ah
-    int $0x21
+    jmp leave_program
 )");
