@@ -24,7 +24,8 @@ set_tests_properties(redirected_under_wine needs_only_system_dlls PROPERTIES TIM
 # At Wine's console in a terminal emulator: the screen, the key rules, and
 # the console services on the console's own events.
 add_test(NAME screen_at_a_console
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/screen_test.sh $<TARGET_FILE:distancia> ${CMAKE_CROSSCOMPILING_EMULATOR})
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/screen_test.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE:distancia>
+    ${CMAKE_CROSSCOMPILING_EMULATOR})
 add_executable(console_windows_test console_windows_test.cpp)
 target_link_libraries(console_windows_test PRIVATE distancia_console GTest::gtest_main)
 distancia_strict_warnings(console_windows_test)
