@@ -150,6 +150,9 @@ keys)
     K13 8500 0 "F11, which only the enhanced keyboard's functions give"
     K14 0F00 0 "Shift-Tab: character 0"
     K15 00E0 0 "alpha, typed as Alt with 224 on the keypad: character E0h"
+    K16 1F13 19 "Ctrl-S, which the BIOS hands over as a key"
+    K17 1011 17 "Ctrl-Q"
+    K18 2004 4 "Ctrl-D: a control key gives its code"
   )
   for ((i = 0; i < ${#keys[@]}; i += 4)); do
     type_keys x enter "${keys[i + 1]}"
