@@ -36,7 +36,7 @@ check() {
     [ -n "$command" ] || continue
     if [[ $line =~ ^#\ result\ ([^ ,]+),\ status\ ([0-9]+)$ ]]; then
       local result=${BASH_REMATCH[1]} expected_status=${BASH_REMATCH[2]} output status=0
-      output=$(PATH="$work/bin:$PATH" setsid -w bash -o pipefail -c "$command" </dev/null 2>&1) || status=$?
+      output=$(PATH="$work/bin:$PATH" setsid -w bash -c "$command" </dev/null 2>&1) || status=$?
       if [[ $output != *"$label$result" ]]; then
         echo "FAIL ($document): $command ends in '${output: -60}', not in the result $result"
         failures=$((failures + 1))

@@ -39,7 +39,9 @@ add_test(NAME keys_at_a_console
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/console_keys_test.sh typed $<TARGET_FILE:distancia> ${CMAKE_CROSSCOMPILING_EMULATOR})
 # The terminal's signal keys at the final wait, at a terminal that keeps
 # them: skipped where the terminal makes them signals before the console
-# sees them, as under Wine.
+# sees them, as under Wine, where Ctrl-C and Ctrl-\ then end the program
+# with status 0 and Ctrl-Z stops Wine (a shell reports 148), as the Windows
+# README says; any other status fails.
 set(signal_keys_at_a_console)
 foreach(key ctrl-c ctrl-z ctrl-backslash)
   string(REPLACE - _ name ${key}_key_at_a_console)
