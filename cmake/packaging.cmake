@@ -43,34 +43,44 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_staging.cmake)
 set(CPACK_DISTANCIA_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_DISTANCIA_STRIP ${CMAKE_STRIP})
 
-# distancia_text_documents(extension [code_page]): the README and the
-# licence as text files with CR LF line ends, README.<extension> and
-# LICENSE.<extension> at the top of the install; in the code page given
-# (iconv writes a character that it lacks as its nearest, € as EUR),
-# otherwise in UTF-8 as they are.
-function(distancia_text_documents extension)
-  foreach(document README.md LICENSE)
-    if(ARGC GREATER 1)
-      find_program(DISTANCIA_ICONV iconv REQUIRED)
-      execute_process(COMMAND ${DISTANCIA_ICONV} -f UTF-8 -t ${ARGV1}//TRANSLIT ${PROJECT_SOURCE_DIR}/${document}
-        OUTPUT_VARIABLE text COMMAND_ERROR_IS_FATAL ANY)
-    else()
-      file(READ ${PROJECT_SOURCE_DIR}/${document} text)
-    endif()
-    string(REPLACE "\n" "\r\n" text "${text}")
-    get_filename_component(name ${document} NAME_WE)
-    file(WRITE ${PROJECT_BINARY_DIR}/${name}.${extension} "${text}")
-    install(FILES ${PROJECT_BINARY_DIR}/${name}.${extension} DESTINATION .)
-  endforeach()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+# distancia_text_documents(system extension [code_page]): the README and
+# the licence of a zip, as text files with CR LF line ends, README.<extension>
+# and LICENSE.<extension> at the top of the install.  The README is the
+# manual page's sections for that system (cmake/readme_text.cmake), the
+# licence is LICENSE; both in the code page given, otherwise in UTF-8.
+function(distancia_text_documents system extension)
+  find_program(DISTANCIA_GROFF groff REQUIRED)
+  find_program(DISTANCIA_ICONV iconv REQUIRED)
+  set(code_page)
+  if(ARGC GREATER 2)
+    set(code_page -DCODE_PAGE=${ARGV2})
+  endif()
+  set(readme ${PROJECT_BINARY_DIR}/README.${extension})
+  add_custom_command(OUTPUT ${readme}
+    COMMAND ${CMAKE_COMMAND} -DPAGE=${PROJECT_SOURCE_DIR}/doc/distancia.1 -DSYSTEM=${system}
+      -DOUTPUT=${readme} ${code_page} -DGROFF=${DISTANCIA_GROFF} -DICONV=${DISTANCIA_ICONV}
+      -P ${PROJECT_SOURCE_DIR}/cmake/readme_text.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/doc/distancia.1 ${PROJECT_SOURCE_DIR}/cmake/readme_text.cmake
+    VERBATIM)
+  add_custom_target(readme ALL DEPENDS ${readme})
+
+  if(ARGC GREATER 2)
+    execute_process(COMMAND ${DISTANCIA_ICONV} -f UTF-8 -t ${ARGV2} ${PROJECT_SOURCE_DIR}/LICENSE
+      OUTPUT_VARIABLE license COMMAND_ERROR_IS_FATAL ANY)
+  else()
+    file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+  endif()
+  string(REPLACE "\n" "\r\n" license "${license}")
+  file(WRITE ${PROJECT_BINARY_DIR}/LICENSE.${extension} "${license}")
+  install(FILES ${readme} ${PROJECT_BINARY_DIR}/LICENSE.${extension} DESTINATION .)
 endfunction()
 
 if(WIN32)
   # A Windows install, and the zip of it: the program, and the README and the
-  # licence as text files with the system's CR LF line ends.
+  # licence as text files with the system's CR LF line ends, in UTF-8.
   install(TARGETS distancia RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(CPACK_DISTANCIA_PROGRAMS ${CMAKE_INSTALL_BINDIR}/distancia.exe)
-  distancia_text_documents(txt)
+  distancia_text_documents(windows txt)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
@@ -78,7 +88,7 @@ elseif(DISTANCIA_DOS)
   # A DOS zip with no folder, every name 8.3: DISTANCI.COM, and the README
   # and the licence as DOS text files, in code page 437.
   install(PROGRAMS ${DISTANCIA_DOS_PROGRAM} DESTINATION .)
-  distancia_text_documents(TXT CP437)
+  distancia_text_documents(dos TXT CP437)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME dos)

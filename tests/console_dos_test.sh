@@ -177,6 +177,9 @@ keys)
     K19 53E0 0 "the grey Delete"
     K20 73E0 0 "Ctrl with the grey left arrow"
     K21 8DE0 0 "Ctrl with the grey up arrow"
+    K22 1F13 19 "Ctrl-S, which the BIOS hands over as a key"
+    K23 1011 17 "Ctrl-Q"
+    K24 2004 4 "Ctrl-D: a control key gives its code"
   )
   for ((i = 0; i < ${#keys[@]}; i += 4)); do
     type_keys x enter "${keys[i + 1]}"

@@ -105,6 +105,7 @@ rows=(
   "C-M-a" 0 "Ctrl+Alt with a letter: Alt with a key, not its control code"
   "C-z" 26 "Ctrl-Z"
   "C-\\" 28 "Ctrl-\\"
+  "C-d" 4 "Ctrl-D: a control key gives its code"
   "-l é" 233 "a character below 256 gives its code"
   "-l €" 0 "one from 256 up gives 0"
 )
@@ -147,7 +148,8 @@ wait_for "Px"
 t send-keys -t test -l "12"
 wait_for "Px   12"
 t send-keys -t test C-c
-[ "$(outcome)" != running ] || fail "the program did not end"
+# Under Wine the terminal makes Ctrl-C a signal, which ends Wine with 0.
+[ "$(outcome)" = 0 ] || fail "the program did not end with 0"
 last_line=$(t capture-pane -p -t test | grep -v -e '^$' -e '^Pane is dead' | tail -1)
 [ "$last_line" = "Px   12" ] || fail "the screen ends in '$last_line'"
 echo "checked: $why"

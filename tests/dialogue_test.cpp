@@ -526,6 +526,20 @@ public:
 
     const termios& initial_settings() const { return initial_; }
 
+    // Runs `command` with sh, on the terminal as its standard input, as a
+    // user types it at the shell once the program is gone; waits for it.
+    void run_at_terminal(const char* command) const {
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(slave_, 0);
+            execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    }
+
     // Puts the settings back as they were before the program, as a shell
     // does when it takes the terminal back from a stopped job.
     void restore_initial_settings() { tcsetattr(slave_, TCSANOW, &initial_); }
@@ -885,6 +899,7 @@ TEST(DialogueTerminal, KeysAndTheirCodes) {
         {"\x1b[[A", 0, "F1 on the Linux console: the second [ is not a final byte"},
         {"\x1b[[E", 0, "F5 on the Linux console"},
         {"\x1bx", 0, "Alt-x"},
+        {"\xc3\xb8", 248, "Alt-x as xterm sends it by default (eight-bit input): a typed o-slash"},
         {"\x1b", 27, "Escape alone"},
         {"x", 'x', "a letter, not echoed"},
         {"\x03", 3, "Ctrl-C is a key here, not a signal"},
@@ -893,6 +908,7 @@ TEST(DialogueTerminal, KeysAndTheirCodes) {
         {"\x13", 19, "Ctrl-S is a key, not flow control"},
         {"\x11", 17, "Ctrl-Q too"},
         {"\x16", 22, "Ctrl-V is a key, not the literal-next character"},
+        {"\x04", 4, "Ctrl-D is a key, not the end of the input"},
         {"\r", 13, "Enter arrives as 13"},
         {"\x7f", 127, "Backspace as a POSIX terminal sends it (the Windows console gives 8)"},
         {"\t", 9, "Tab"},
@@ -931,6 +947,15 @@ TEST(DialogueTerminal, ReportsAndStringsAreNoKey) {
         {"\x1b^pm\x07z", 'z', "PM ended by BEL"},
         {"\x1bXsos\x1b\\z", 'z', "SOS"},
         {"\x1bXsos\x07z", 'z', "SOS ended by BEL"},
+    });
+}
+
+// A terminal's reply in the form of a key's sequence is that key: no
+// decoder can tell a cursor-position report ESC [ 1 ; 5 R from Ctrl-F3.
+TEST(DialogueTerminal, RepliesInAKeysFormAreThatKey) {
+    expect_keys({
+        {"\x1b[12;5R", 0, "a cursor-position report, row 12, column 5"},
+        {"\x1b[?1;2c", 0, "a device-attributes reply"},
     });
 }
 
@@ -1167,6 +1192,35 @@ TEST(DialogueTerminal, ContinuedAfterSigstopTheWaitTakesSingleKeyModeBack) {
         session.type("q");
         EXPECT_EQ(session.exit_status(), 'q');
         EXPECT_TRUE(session.settings_as_before());
+    }
+}
+
+// After SIGKILL the settings stay as the wait set them.  `stty sane ixon`
+// brings back each flag that the wait turns off and that a fresh terminal
+// has on; `stty sane` alone all of them but flow control, which it leaves
+// as it finds it.
+TEST(DialogueTerminal, AfterSigkillSttySaneIxonMendsTheTerminal) {
+    struct Case {
+        const char* command;
+        bool flow_control;
+    };
+    const Case cases[] = {{"stty sane ixon", true}, {"stty sane", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        terminal_session session;
+        session.reach_final_wait();
+        kill(session.pid(), SIGKILL);
+        session.wait_status();
+        session.run_at_terminal(c.command);
+        const termios now = session.settings();
+        const termios& before = session.initial_settings();
+        constexpr auto local = static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+        EXPECT_EQ(now.c_lflag & local, before.c_lflag & local);
+        EXPECT_EQ(now.c_iflag & ICRNL, before.c_iflag & ICRNL);
+        EXPECT_EQ(now.c_cc[VMIN], before.c_cc[VMIN]);
+        EXPECT_EQ(now.c_cc[VTIME], before.c_cc[VTIME]);
+        ASSERT_NE(before.c_iflag & IXON, 0U) << "a fresh terminal has flow control on";
+        EXPECT_EQ((now.c_iflag & IXON) != 0, c.flow_control);
     }
 }
 

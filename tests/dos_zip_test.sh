@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The DOS zip, from a built dos tree: it holds the program, the README and
 # the licence at its top, with nothing else and no folder; every name is
-# 8.3; the texts have CR LF line ends and the README is in code page 437,
-# not UTF-8; the program unpacked from it runs in DOSBox on a redirected
+# 8.3; the texts have CR LF line ends; the README is DOS's own, in code
+# page 437 and 79 columns, and covers what a DOS user needs; the program
+# unpacked from it runs in DOSBox on a redirected
 # input, writes the dialogue and ends with ERRORLEVEL 0 on the exhausted
 # input.
 #   dos_zip_test.sh BUILD_DIR        (the dos preset's tree; run by .ci/run)
@@ -34,24 +35,34 @@ done < <(unzip -Z1 "$zip")
 mkdir "$work/unpacked"
 unzip -q "$zip" -d "$work/unpacked"
 root=$work/unpacked
-for text in README.TXT LICENSE.TXT; do
-  # grep sees the lines between LFs: each must end with its CR.
-  ! grep -qv $'\r$' "$root/$text" || fail "$text has a line end without CR"
-done
+! grep -qv $'\r$' "$root/LICENSE.TXT" || fail "LICENSE.TXT has a line end without CR"
 cmp <(tr -d '\r' <"$root/LICENSE.TXT") "$here/../LICENSE" || fail "LICENSE.TXT is not the licence"
-# Code page 437, not UTF-8: no UTF-8 sequence of a lead byte and its
-# continuation (which in code page 437 would be a box-drawing or Greek
-# character next to an accented letter, none of them in the README), and
-# é as code page 437 has it.
+# The README in code page 437, not UTF-8: no UTF-8 sequence of a lead byte
+# and its continuation (which in code page 437 would be a box-drawing or
+# Greek character next to an accented letter, none of them in the README),
+# and é as code page 437 has it.
+check_readme "$root/README.TXT" CP437
 ! LC_ALL=C grep -qP '[\xc2-\xf4][\x80-\xbf]' "$root/README.TXT" || fail "README.TXT holds UTF-8"
 LC_ALL=C grep -q $'\x82' "$root/README.TXT" || fail "README.TXT has no é in code page 437 (82h)"
-# The README line by line: its lines of ASCII alone as they are, and as
-# many lines.
-perl -e 'open(my $md, "<", $ARGV[0]) or die; open(my $txt, "<", $ARGV[1]) or die;
-  my @md = <$md>; my @txt = <$txt>; s/\r?\n$// for @md, @txt;
-  die "lines: ".@txt.", not ".@md."\n" unless @md == @txt;
-  for my $i (0 .. $#md) { die "line ".($i + 1).": $txt[$i]\n" if $md[$i] =~ /^[\x00-\x7f]*$/ && $md[$i] ne $txt[$i] }' \
-  "$here/../README.md" "$root/README.TXT" || fail "README.TXT is not the README"
+# What a DOS user looks for, whole in the README; and nothing of the other
+# systems, nor of a manual page or a file that the zip does not hold.
+check_covers "$root/README.TXT" CP437 \
+  "mount c" "starting it in DOSBox" \
+  "DISTANCI" "the program's name" \
+  "Each answer is a decimal number" "the answers" \
+  "Enter gives 13, Escape 27, Backspace 8, Tab 9" "the keys and their ERRORLEVELs" \
+  "Ctrl-Q 17, Ctrl-S 19" "Ctrl-S and Ctrl-Q" \
+  "is 130 in code page 437" "code pages" \
+  "the program ends when Enter ends that line" "Ctrl-C under DOSBox" \
+  "ERRORLEVEL 255" "memory running out" \
+  "DOSBox's line input puts Escape into the typed line" "the editing keys in DOSBox's line input"
+check_omits "$root/README.TXT" CP437 \
+  "POSIX" "the terminal's section" \
+  "stty" "the terminal's settings" \
+  "Wine" "the Windows section" \
+  "man distancia" "a manual page that the zip does not hold" \
+  "README.md" "a file that the zip does not hold" \
+  "apt-get" "Debian's installation"
 
 # The input ends with the fourth answer: no key is left, so the status is 0.
 dir=$work/c

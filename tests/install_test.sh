@@ -2,7 +2,7 @@
 # An install into a fresh prefix holds what the system's package holds: on
 # POSIX the program, its manual page (compressed, the page of the source
 # tree), the copyright and the changelog; on Windows the program, the README
-# and the licence.
+# and the licence.  Removed as the README says, it leaves nothing behind.
 #   install_test.sh BUILD_DIR SOURCE_DIR PROGRAM_FILE_NAME
 set -euo pipefail
 build=$1 source=$2 program=$3
@@ -27,4 +27,10 @@ else
   gzip -dc "$prefix/share/man/man1/distancia.1.gz" | cmp - "$source/doc/distancia.1" ||
     { echo "the installed manual page is not doc/distancia.1"; exit 1; }
 fi
-echo "installed: ${files[*]}"
+# The README's way to remove an install again: every file CMake listed in
+# install_manifest.txt, then the package's own documentation directory.
+(cd "$build" && xargs rm -- <install_manifest.txt)
+[ "$program" = distancia ] && rmdir "$prefix/share/doc/distancia"
+left=$(find "$prefix" -type f -o -type l -o -name distancia)
+[ -z "$left" ] || { echo "left after the removal: $left"; exit 1; }
+echo "installed: ${files[*]}; removed again"

@@ -2,10 +2,14 @@
 # The screen that a person sees, in a real terminal emulator (tmux): typed
 # answers echoed, the 13 rows of the dialogue from the top of a cleared
 # screen, the cursor left after the result, the key's code as exit status.
-#   screen_test.sh PROGRAM [LAUNCHER...]
+# The rows are the dialogue that the README and the manual page show: the
+# README's as it stands, the manual page's as man shows it through a pager
+# that squeezes blank lines (less -s; cat -s squeezes them the same way).
+#   screen_test.sh SOURCE_DIR PROGRAM [LAUNCHER...]
 set -euo pipefail
-program=$1
-shift
+source_dir=$1
+program=$2
+shift 2
 launcher="$*"
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
@@ -43,6 +47,26 @@ screen=$(t capture-pane -p -t test)
 if [ "$screen" != "$expected" ]; then
   echo "screen differs:"; diff <(echo "$expected") <(echo "$screen") || true; exit 1
 fi
+
+# The dialogue as a document shows it: the lines from the title to the
+# result, without their common indentation, and without the row numbers
+# if every line has one (1 to 13 in turn).
+dialogue_shown() {
+  perl -e 'my @lines; while (<STDIN>) { s/\s+$//; push @lines, $_ if /DISTANCIA ENTRE DOS PUNTOS/ .. /La distancia entre/ }
+    my ($indent) = sort { $a <=> $b } map { /^( *)/; length $1 } grep { /\S/ } @lines;
+    s/^ {$indent}// for @lines;
+    my $row = 0;
+    if (!grep { $row++; !/^ *$row(  |$)/ } @lines) { s/^ *\d+( {2}|$)// for @lines }
+    print "$_\n" for @lines'
+}
+readme_dialogue=$(dialogue_shown <"$source_dir/README.md")
+manual_dialogue=$(groff -man -Tutf8 -P-cbou -rLL=78n "$source_dir/doc/distancia.1" | cat -s | dialogue_shown)
+for document in readme manual; do
+  shown=${document}_dialogue
+  if [ "${!shown}" != "$screen" ]; then
+    echo "the $document's dialogue is not the screen:"; diff <(echo "$screen") <(echo "${!shown}") || true; exit 1
+  fi
+done
 cursor=$(t display-message -p -t test '#{cursor_x},#{cursor_y}')
 [ "$cursor" = "44,12" ] || { echo "cursor at $cursor, not right after the result on row 13"; exit 1; }
 

@@ -33,7 +33,8 @@ set_tests_properties(redirected_under_wine needs_only_system_dlls PROPERTIES TIM
 # At Wine's console in a terminal emulator: the screen, the key rules, and
 # the console services on the console's own events.
 add_test(NAME screen_at_a_console
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/screen_test.sh $<TARGET_FILE:distancia> ${CMAKE_CROSSCOMPILING_EMULATOR})
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/screen_test.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE:distancia>
+    ${CMAKE_CROSSCOMPILING_EMULATOR})
 include(harness_test.cmake)
 add_executable(console_windows_test console_windows_test.cpp)
 target_link_libraries(console_windows_test PRIVATE distancia_console GTest::gtest_main)
@@ -48,7 +49,9 @@ add_test(NAME keys_at_a_console
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/console_keys_test.sh typed $<TARGET_FILE:distancia> ${CMAKE_CROSSCOMPILING_EMULATOR})
 # The terminal's signal keys at the final wait, at a terminal that keeps
 # them: skipped where the terminal makes them signals before the console
-# sees them, as under Wine.
+# sees them, as under Wine, where Ctrl-C and Ctrl-\ then end the program
+# with status 0 and Ctrl-Z stops Wine (a shell reports 148), as the Windows
+# README says; any other status fails.
 set(signal_keys_at_a_console)
 foreach(key ctrl-c ctrl-z ctrl-backslash)
   string(REPLACE - _ name ${key}_key_at_a_console)

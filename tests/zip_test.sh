@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows zip, from a built windows tree: it holds the program, the README
 # and the licence, with nothing else; the texts have CR LF line ends; the
-# program unpacked from it runs under Wine on a redirected input, writes the
+# README is Windows' own; the program unpacked from it runs under Wine on a redirected input, writes the
 # dialogue and ends with 0 on the exhausted input.
 #   zip_test.sh BUILD_DIR        (the windows preset's tree; run by .ci/run)
 set -euo pipefail
@@ -22,11 +22,27 @@ $expected"
 
 unzip -q "$zip" -d "$work/unpacked"
 root="$work/unpacked/$name"
-for text in README.txt LICENSE.txt; do
-  # grep sees the lines between LFs: each must end with its CR.
-  ! grep -qv $'\r$' "$root/$text" || fail "$text has a line end without CR"
-done
+! grep -qv $'\r$' "$root/LICENSE.txt" || fail "LICENSE.txt has a line end without CR"
 cmp <(tr -d '\r' <"$root/LICENSE.txt") "$(dirname "$0")/../LICENSE" || fail "LICENSE.txt is not the licence"
+# The README is Windows' own, in UTF-8 and 79 columns: starting it, the keys,
+# the exit status, what differs under Wine; nothing of the other systems,
+# nor of a manual page that the zip does not hold.
+check_readme "$root/README.txt" UTF-8
+check_covers "$root/README.txt" UTF-8 \
+  "Start bin\\distancia.exe in a console window" "starting it" \
+  "wine bin/distancia.exe" "starting it under Wine" \
+  "Enter 13, Escape 27, Backspace 8, Tab 9, Shift-Tab 9" "the keys" \
+  "EXIT STATUS" "the exit status" \
+  "Ctrl-C and Ctrl-\\ end the program with status 0" "the signal keys at the wait under Wine" \
+  "which a shell reports as status 148" "Ctrl-Z suspending Wine" \
+  "and 0 under Wine" "Ctrl-C in an answer under Wine"
+check_omits "$root/README.txt" UTF-8 \
+  "POSIX" "the terminal's section" \
+  "DOSBox" "the DOS section" \
+  "ERRORLEVEL" "the DOS section" \
+  "man distancia" "a manual page that the zip does not hold" \
+  "README.md" "a file that the zip does not hold" \
+  "apt-get" "Debian's installation"
 
 # The input ends with the fourth answer: no key is left, so the status is 0.
 printf '1\r\n2\r\n4\r\n6\r\n' >"$work/input"
