@@ -53,9 +53,10 @@ check_covers "$root/README.TXT" CP437 \
   "Enter gives 13, Escape 27, Backspace 8, Tab 9" "the keys and their ERRORLEVELs" \
   "Ctrl-Q 17, Ctrl-S 19" "Ctrl-S and Ctrl-Q" \
   "is 130 in code page 437" "code pages" \
-  "the program ends when Enter ends that line" "Ctrl-C under DOSBox" \
+  "that is only when Enter follows" "Ctrl-C under DOSBox" \
+  "keeps its first 510 characters" "the longest typed line" \
   "ERRORLEVEL 255" "memory running out" \
-  "DOSBox's line input puts Escape into the typed line" "the editing keys in DOSBox's line input"
+  "Keys in DOSBox's line input" "the editing keys in DOSBox's line input"
 check_omits "$root/README.TXT" CP437 \
   "POSIX" "the terminal's section" \
   "stty" "the terminal's settings" \
