@@ -10,7 +10,8 @@ distancia_strict_warnings(dos_tool)
 distancia_dos_program(dos_tool DOSTOOL.COM)
 
 # The program as the host's compiler builds it from the same sources, and
-# the runtime's host tests.
+# the runtime's host tests: a build tree has one compiler, and this one's is
+# the DOS one, so they come from a build of their own (ExternalProject).
 include(ExternalProject)
 ExternalProject_Add(dos_host
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
