@@ -74,12 +74,14 @@ public:
 // "dumb" on a POSIX system.
 void clrscr();
 
-// At a terminal or console, discards what its line input still holds of
-// the typed line whose start the input stream's last refill took (the line
-// did not fit its buffer), up to and including the line's end, so that it
-// does not serve as the key: for when the stream reports
-// last_refill_ended_inside_line().  Takes nothing after that line end, never
-// waits when nothing is there and never reads the input stream's buffer.
+// At a terminal or console, discards the rest of the typed line whose
+// start the input stream's last refill took, up to and including the
+// line's end, so that it does not serve as the key: for when the stream
+// reports last_refill_ended_inside_line().  What line input still holds of
+// a line that did not fit the buffer is taken without waiting, nothing when
+// Ctrl-D ended the line; at a POSIX terminal without line input, where the
+// line is still being typed, its rest is waited for up to its end.  Takes
+// nothing after that line end and never reads the input stream's buffer.
 // Does nothing when standard input is not a terminal or console.
 void skip_rest_of_typed_line();
 
