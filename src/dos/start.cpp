@@ -32,16 +32,15 @@
 //    which fits L limbs: moved to the top, since it is not there.
 // That would be 16 + 3 (8 (L + 2) + 8) = 24 L + 88 bytes, but the square
 // can come to lie in the block kept for L limbs, and a block then doubles:
-// the need is no smooth function of n, and only every n shows the most.
-// Measured so for every n up to 36,000 (dos_arena_test): at most 28,648
-// bytes, at n = 32,746.  The least arena, 16 KiB, serves n up to 11,245;
-// the arena the program has with the whole 64 KiB, 64 KiB less 256, the
-// image, the BSS and stack_reserve (for this build near 33,300 bytes),
-// every n up to 36,000, which com.ld keeps it serving (31,552 bytes, the
-// test's reserve).  An answer whose n goes
-// past what the arena serves (n grows by about 1.11 per digit of the answer
-// past its 47th) ends the program through abort, with ERRORLEVEL 255,
-// before the result is written.
+// the need is no smooth function of n, and only every n shows the most
+// (dos_arena_test measures every n up to 36,000; doc/development.md gives
+// the figures).  The least arena serves answers of thousands of digits;
+// the arena the program has with the whole 64 KiB (64 KiB less 256, the
+// image, the BSS and stack_reserve) every n up to 36,000, which com.ld
+// keeps it serving (arena_reserve, the test's reserve).  An answer whose n
+// goes past what the arena serves (n grows by about 1.11 per digit of the
+// answer past its 47th) ends the program through abort, with ERRORLEVEL
+// 255, before the result is written.
 #include <cstddef>
 
 #include "dos/arena.h"
@@ -49,8 +48,10 @@
 #include "dos/memory_functions.h"
 
 namespace {
-constexpr std::size_t stack_reserve = 4096;
-constexpr std::size_t arena_minimum = 16384;
+// The budget's sizes, from the build (cmake/dos_program.cmake), which gives
+// com.ld the same.
+constexpr std::size_t stack_reserve = DISTANCIA_DOS_STACK_RESERVE;
+constexpr std::size_t arena_minimum = DISTANCIA_DOS_ARENA_MINIMUM;
 }  // namespace
 
 // From com.ld.
