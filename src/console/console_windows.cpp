@@ -81,7 +81,9 @@
 //   except Alt with Ctrl (AltGr) typing a printable
 //     character (no control code, no DEL)              that character
 #include "console/console.h"
+#include "console/crlf_writer.h"
 #include "console/key_decoder.h"
+#include "console/redirected_key.h"
 
 #include <windows.h>
 
@@ -126,6 +128,17 @@ void write_fully(HANDLE handle, std::string_view text) {
         text.remove_prefix(n);
     }
 }
+
+// A standard handle's bytes as they are, read and written.
+class handle_bytes final : public byte_source, public byte_sink {
+public:
+    explicit handle_bytes(HANDLE handle) : handle_(handle) {}
+    std::size_t read(char* buffer, std::size_t capacity) override { return read_some(handle_, buffer, capacity); }
+    void write(std::string_view text) override { write_fully(handle_, text); }
+
+private:
+    HANDLE handle_;
+};
 
 // Who changes a console mode, outermost first.
 enum class mode_owner {
@@ -419,18 +432,9 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
 }
 
 void standard_output::write(std::string_view text) {
-    const HANDLE output = output_handle();
     std::array<char, 512> staging;
-    std::size_t size = 0;
-    for (const char c : text) {
-        if (size + 2 > staging.size()) {
-            write_fully(output, {staging.data(), size});
-            size = 0;
-        }
-        if (c == '\n') staging[size++] = '\r';
-        staging[size++] = c;
-    }
-    write_fully(output, {staging.data(), size});
+    handle_bytes raw(output_handle());
+    write_crlf(text, staging, raw);
 }
 
 bool standard_output::is_terminal() { return is_console(output_handle()); }
@@ -465,8 +469,8 @@ int getch() {
         const key_mode mode(input);
         return next_key(input);
     }
-    char byte;
-    return read_some(input, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : 0;
+    handle_bytes bytes(input);
+    return redirected_key(bytes);
 }
 
 void skip_rest_of_typed_line() {
