@@ -230,7 +230,7 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
 
 // The staging buffer is on the stack, which is small (com.ld).
 void standard_output::write(std::string_view text) {
-    std::array<char, 256> staging;
+    std::array<char, 256> staging{};
     handle_bytes raw(output_handle);
     write_crlf(text, staging, raw);
 }

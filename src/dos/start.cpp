@@ -54,21 +54,26 @@ constexpr std::size_t stack_reserve = DISTANCIA_DOS_STACK_RESERVE;
 constexpr std::size_t arena_minimum = DISTANCIA_DOS_ARENA_MINIMUM;
 }  // namespace
 
-// From com.ld.
+// From com.ld: where the BSS begins and ends.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): the linker's symbols, whose bytes are the BSS
 extern "C" char __bss_start[];
 extern "C" char __bss_end[];
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Clears the BSS and gives the arena its room; ends the program when the
 // segment is too small.  Called first, with the stack almost empty.
 extern "C" void prepare_program() {
     using namespace distancia::dos;
-    fill_bytes(__bss_start, 0, static_cast<std::size_t>(__bss_end - __bss_start));
+    char* const bss_begin = &__bss_start[0];
+    char* const bss_end = &__bss_end[0];
+    fill_bytes(bss_begin, 0, static_cast<std::size_t>(bss_end - bss_begin));
     char* const stack_top = static_cast<char*>(__builtin_frame_address(0));
-    if (stack_top - __bss_end < static_cast<std::ptrdiff_t>(stack_reserve + arena_minimum)) end_program(255);
-    program_memory.assign(__bss_end, stack_top - stack_reserve);
+    if (stack_top - bss_end < static_cast<std::ptrdiff_t>(stack_reserve + arena_minimum)) end_program(255);
+    program_memory.assign(bss_end, stack_top - stack_reserve);
 }
 
 namespace distancia::dos {
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): leave_program reads it by name, through CS
 device_mode_to_restore input_mode_found{};
 }  // namespace distancia::dos
 static_assert(offsetof(distancia::dos::device_mode_to_restore, word) == 0 &&
