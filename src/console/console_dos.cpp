@@ -228,7 +228,8 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
     return size;
 }
 
-// The staging buffer is on the stack, which is small (com.ld).
+// The staging buffer is on the stack, which is small (the stack reserve of
+// cmake/dos_program.cmake).
 void standard_output::write(std::string_view text) {
     std::array<char, 256> staging{};
     handle_bytes raw(output_handle);
