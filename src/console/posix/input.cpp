@@ -6,7 +6,11 @@
 // input (ICANON off, left so by another program) a read waits for the first
 // byte alone and takes no more than FIONREAD says are there, so neither
 // VMIN nor VTIME decides when an answer arrives; and without ICRNL too (stty
-// raw) a carriage return is taken as the line end that Enter means.
+// raw) a carriage return is taken as the line end that Enter means.  Such
+// a terminal has no end-of-file character: a read that finds nothing yet
+// waits again, and only a hang-up ends the input.  Every read waits through
+// interruptions by signals and on a descriptor that another program left
+// non-blocking (descriptor.h).
 #include <algorithm>
 #include <array>
 #include <cerrno>
