@@ -15,8 +15,8 @@ part=$1
 program=$2
 tool=$3
 here=$(dirname "$0")
-source "$here/dosbox.sh"
-source "$here/redirected_cases.sh"
+source "$here/../support/dosbox.sh"
+source "$here/../support/redirected_cases.sh"
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 dir=$work/c

@@ -9,8 +9,8 @@ program=$1
 posix_program=$2
 corpus=$3
 here=$(dirname "$0")
-source "$here/dosbox.sh"
-source "$here/redirected_cases.sh"
+source "$here/../support/dosbox.sh"
+source "$here/../support/redirected_cases.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dir=$work/c

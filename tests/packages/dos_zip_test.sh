@@ -10,8 +10,8 @@
 set -euo pipefail
 build=$(realpath "$1")
 here=$(dirname "$0")
-source "$here/dosbox.sh"
-source "$here/redirected_cases.sh"
+source "$here/../support/dosbox.sh"
+source "$here/../support/redirected_cases.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -36,7 +36,7 @@ mkdir "$work/unpacked"
 unzip -q "$zip" -d "$work/unpacked"
 root=$work/unpacked
 ! grep -qv $'\r$' "$root/LICENSE.TXT" || fail "LICENSE.TXT has a line end without CR"
-cmp <(tr -d '\r' <"$root/LICENSE.TXT") "$here/../LICENSE" || fail "LICENSE.TXT is not the licence"
+cmp <(tr -d '\r' <"$root/LICENSE.TXT") "$here/../../LICENSE" || fail "LICENSE.TXT is not the licence"
 # The README in code page 437, not UTF-8: no UTF-8 sequence of a lead byte
 # and its continuation (which in code page 437 would be a box-drawing or
 # Greek character next to an accented letter, none of them in the README),

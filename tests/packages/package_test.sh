@@ -19,7 +19,7 @@
 # test refuses to start while another distancia is installed, and purges its
 # own package however it ends.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 # The first build is made under the usual umask; the second one and a packing
 # of the first are made under others.
 umask 022

@@ -23,7 +23,7 @@ $expected"
 unzip -q "$zip" -d "$work/unpacked"
 root="$work/unpacked/$name"
 ! grep -qv $'\r$' "$root/LICENSE.txt" || fail "LICENSE.txt has a line end without CR"
-cmp <(tr -d '\r' <"$root/LICENSE.txt") "$(dirname "$0")/../LICENSE" || fail "LICENSE.txt is not the licence"
+cmp <(tr -d '\r' <"$root/LICENSE.txt") "$(dirname "$0")/../../LICENSE" || fail "LICENSE.txt is not the licence"
 # The README is Windows' own, in UTF-8 and 79 columns: starting it, the keys,
 # the exit status, what differs under Wine; nothing of the other systems,
 # nor of a manual page that the zip does not hold.
@@ -50,7 +50,7 @@ printf '1\r\n2\r\n4\r\n6\r\n' >"$work/input"
 # made again: until_started.sh.
 status=0
 WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= \
-  setsid -w bash "$(dirname "$0")/until_started.sh" ".DISTANCIA ENTRE DOS PUNTOS." \
+  setsid -w bash "$(dirname "$0")/../support/until_started.sh" ".DISTANCIA ENTRE DOS PUNTOS." \
   "$work/input" "$work/output" wine "$root/bin/distancia.exe" || status=$?
 [ "$status" = 0 ] || fail "the unpacked program ended with $status on an exhausted input, not 0"
 expected_output=$(printf '.DISTANCIA ENTRE DOS PUNTOS.\r\n\r\nIngrese las coordenadaS del punto p:\r\nPx   Py   \r\n\r\nIngrese las coordenadaS del punto q:\r\nQx   Qy   \r\n\r\nLa distancia entre los dos puntos es:   5.00'; echo x)

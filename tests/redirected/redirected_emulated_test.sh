@@ -109,12 +109,12 @@ EOF
 
 # And the inputs of the table that the Windows and DOS tests share, among
 # them keys right after the 512 bytes of a block.
-source "$(dirname "$0")/redirected_cases.sh"
+source "$(dirname "$0")/../support/redirected_cases.sh"
 for ((i = 0; i < ${#redirected_cases[@]}; i += 4)); do
   printf '%s' "${redirected_cases[i]}" >"$work/generated/case-$((i / 4))"
 done
 
-source "$(dirname "$0")/redirected_run.sh"
+source "$(dirname "$0")/../support/redirected_run.sh"
 
 failures=0
 inputs=0

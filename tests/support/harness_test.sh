@@ -26,7 +26,7 @@ retries() { grep -c "started again" "$1" || true; }
 screen() {
   rm -f "$work/count"
   status=0
-  bash "$here/screen_test.sh" "$here/.." "$1" bash "$here/flaky_start.sh" "$work/count" "$2" "${launcher[@]}" \
+  bash "$here/../terminal/screen_test.sh" "$here/../.." "$1" bash "$here/flaky_start.sh" "$work/count" "$2" "${launcher[@]}" \
     >"$work/log" 2>&1 || status=$?
 }
 

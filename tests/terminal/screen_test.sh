@@ -14,7 +14,7 @@ launcher="$*"
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 socket="distancia-screen-$$"
-source "$(dirname "$0")/tmux_pane.sh"
+source "$(dirname "$0")/../support/tmux_pane.sh"
 status_file=$(mktemp)
 trap 't kill-server 2>/dev/null || true; rm -f "$status_file"' EXIT
 

@@ -10,7 +10,7 @@ set -euo pipefail
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 socket="distancia-console-$$"
-source "$(dirname "$0")/tmux_pane.sh"
+source "$(dirname "$0")/../support/tmux_pane.sh"
 work=$(mktemp -d)
 trap 't kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 printf '%q ' "$@" >"$work/command"

@@ -22,7 +22,7 @@ command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 # Keys beyond ASCII travel as UTF-8 from tmux to the console.
 export LC_ALL=C.UTF-8
 socket="distancia-keys-$$"
-source "$(dirname "$0")/tmux_pane.sh"
+source "$(dirname "$0")/../support/tmux_pane.sh"
 work=$(mktemp -d)
 trap 't kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 

@@ -12,9 +12,9 @@ launcher=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-source "$(dirname "$0")/redirected_cases.sh"
+source "$(dirname "$0")/../support/redirected_cases.sh"
 
-source "$(dirname "$0")/redirected_run.sh"
+source "$(dirname "$0")/../support/redirected_run.sh"
 
 failures=0
 fail() { echo "FAIL ($why): $*"; failures=$((failures + 1)); }
@@ -25,7 +25,7 @@ fail() { echo "FAIL ($why): $*"; failures=$((failures + 1)); }
 # the program's title is its first output, whatever the input).
 agrees_with_posix() {
   local windows_status=0
-  setsid -w bash "$(dirname "$0")/until_started.sh" ".DISTANCIA ENTRE DOS PUNTOS." \
+  setsid -w bash "$(dirname "$0")/../support/until_started.sh" ".DISTANCIA ENTRE DOS PUNTOS." \
     "$work/input" "$work/windows" "${launcher[@]}" "$program" || windows_status=$?
   run "$work/posix" "$posix_program"
   perl -pe 's/\n/\r\n/' "$work/posix" >"$work/posix-crlf"
