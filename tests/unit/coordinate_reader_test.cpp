@@ -395,7 +395,7 @@ float hardware_value(const std::string& text) {
     return std::isinf(stored) ? std::copysign(FLT_MAX, stored) : stored;
 }
 
-TEST(CoordinateReaderHardware, ValuesMatchX87) {
+TEST(CoordinateReaderHardwareSweep, ValuesMatchX87) {
     std::mt19937_64 random(2026);
     const auto below = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
     char text[96];

@@ -81,7 +81,7 @@ TEST(Distance, FormatsAroundTheSignificantDigitLimit) {
 
 // Below 10^16 the text is the exact value rounded half to even, which is
 // what glibc's printf gives.
-TEST(Distance, FormatMatchesPrintfBelowTenToTheSixteen) {
+TEST(DistanceFormatSweep, MatchesPrintfBelowTenToTheSixteen) {
     std::mt19937_64 random(16);
     std::uniform_real_distribution<double> log_scale(-12.0, 16.0);
     char expected[64];
@@ -136,7 +136,7 @@ std::string reference_text(double d) {
     return text;
 }
 
-TEST(Distance, FormatMatchesExactModelFromTenToTheSixteen) {
+TEST(DistanceFormatSweep, MatchesExactModelFromTenToTheSixteen) {
     std::vector<double> values;
     // Both sides of every power of ten, where the count of digits changes.
     for (double p = 1e16; p < 1e39; p *= 10) {
@@ -165,7 +165,7 @@ double hardware_distance(float px, float py, float qx, float qy) {
     return sum == 0 ? 0.0 : x87::stored_as_double(std::sqrt(static_cast<long double>(sum)));
 }
 
-TEST(DistanceHardware, MatchesX87) {
+TEST(DistanceHardwareSweep, MatchesX87) {
     std::mt19937_64 random(5);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     std::uniform_int_distribution<int> exponent(-149, 127);

@@ -277,7 +277,7 @@ extended partner(operand_source& source, extended a) {
     return source.next(static_cast<int>(a.exp()), spread);
 }
 
-TEST(ExtendedHardware, ArithmeticMatchesX87) {
+TEST(ExtendedHardwareSweep, ArithmeticMatchesX87) {
     operand_source source(42);
     for (int i = 0; i < random_operands; ++i) {
         const extended a = source.next(0, 1100);
@@ -292,7 +292,7 @@ TEST(ExtendedHardware, ArithmeticMatchesX87) {
     }
 }
 
-TEST(ExtendedHardware, NarrowingMatchesX87) {
+TEST(ExtendedHardwareSweep, NarrowingMatchesX87) {
     operand_source source(7);
     // Centers around double's and float's subnormal and overflow boundaries,
     // and the ordinary range.
@@ -308,7 +308,7 @@ TEST(ExtendedHardware, NarrowingMatchesX87) {
     }
 }
 
-TEST(ExtendedHardware, ExactConversionsMatchX87) {
+TEST(ExtendedHardwareSweep, ExactConversionsMatchX87) {
     std::mt19937_64 random(3);
     for (int i = 0; i < random_operands; ++i) {
         const std::uint64_t bits = random();
@@ -328,7 +328,7 @@ TEST(ExtendedHardware, ExactConversionsMatchX87) {
 // Every pair of edge significands, at exponents next to each other, so
 // that additions put the lost bits exactly at a tie and one unit either
 // side of it.
-TEST(ExtendedHardware, EdgeOperandsMatchX87) {
+TEST(ExtendedHardwareSweep, EdgeOperandsMatchX87) {
     std::vector<std::uint64_t> sigs = {top_bit, top_bit + 1, top_bit + 2, all_ones, all_ones - 1};
     for (int k = 0; k < 63; ++k) sigs.push_back(top_bit | (std::uint64_t{1} << k));
     for (int k = 1; k < 64; ++k) sigs.push_back(all_ones << k);
@@ -350,7 +350,7 @@ TEST(ExtendedHardware, EdgeOperandsMatchX87) {
 
 #else
 
-TEST(ExtendedHardware, ComparedWithX87) {
+TEST(ExtendedHardwareSweep, ComparedWithX87) {
     GTEST_SKIP() << "long double is not the x87 80-bit format here: no hardware reference";
 }
 
