@@ -10,15 +10,12 @@
 # PART: screen, colours, modes, keys, answers, long_lines, line_input,
 # raw_console, redirected_output, or memory (the start-up's check of the
 # memory DOS gave the program, which a resident DOSTOOL makes short).
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 part=$1
 program=$2
 tool=$3
-here=$(dirname "$0")
-source "$here/../support/dosbox.sh"
-source "$here/../support/redirected_cases.sh"
-work=$(mktemp -d)
-trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+source "$support/dosbox.sh"
+source "$support/redirected_cases.sh"
 dir=$work/c
 dos_folder "$dir" "$program" "$tool"
 : >"$dir/EMPTY.TXT"
@@ -53,9 +50,6 @@ run() {
   step "call ST.BAT $1"
   step "DOSTOOL.COM DUMP $1.TXT"
 }
-
-failures=0
-fail() { echo "FAIL ($why): $*"; failures=$((failures + 1)); }
 
 # What a dump says: the header's fields, a row's text (blanks at its end
 # dropped, a control byte as \xNN), and the cells from a row on that are not
@@ -376,5 +370,4 @@ memory)
   exit 2
   ;;
 esac
-[ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
-echo "checked: $part"
+end_checks "checked: $part"

@@ -4,15 +4,11 @@
 # .text) and when it holds one (which the check must find there, with the
 # section's name).  The program as built passes.
 #   no_x87_check_test.sh OBJDUMP OBJCOPY PROGRAM_ELF
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 objdump=$1
 objcopy=$2
 program=$3
 here=$(dirname "$0")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL ($why): $*"; failures=$((failures + 1)); }
 
 # with_section NAME BYTES: the program with a code section NAME holding
 # BYTES (hex), as $work/NAME.elf.
@@ -38,5 +34,4 @@ check "$work/.text.extra.elf" 1 '^FAIL: executable sections other than \.text: \
 why="an extra section with an x87 instruction: found there"
 with_section .init d9e8c3 # fld1; ret
 check "$work/.init.elf" 1 '\tfld1'
-[ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
-echo "checked: the x87 check reads every executable section"
+end_checks "checked: the x87 check reads every executable section"

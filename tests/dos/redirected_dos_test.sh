@@ -4,15 +4,12 @@
 # same output (CR LF aside) and the same status as the POSIX build.  All
 # inputs run in one DOSBox session.
 #   redirected_dos_test.sh PROGRAM POSIX_PROGRAM CORPUS_DIR
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 program=$1
 posix_program=$2
 corpus=$3
-here=$(dirname "$0")
-source "$here/../support/dosbox.sh"
-source "$here/../support/redirected_cases.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$support/dosbox.sh"
+source "$support/redirected_cases.sh"
 dir=$work/c
 dos_folder "$dir" "$program"
 
@@ -69,8 +66,6 @@ started=$(date +%s%N)
 dosbox_session "$dir" RUN.BAT 120
 echo "$count inputs in one DOSBox session: $((($(date +%s%N) - started) / 1000000)) ms"
 
-failures=0
-fail() { echo "FAIL ($why): $*"; failures=$((failures + 1)); }
 for ((i = 1; i <= count; i++)); do
   n=$(printf '%04d' "$i")
   why=${whys[i - 1]}
@@ -90,4 +85,4 @@ for ((i = 1; i <= count; i++)); do
   fi
 done
 echo "checked: $((count - rows)) further inputs against the POSIX build"
-[ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
+end_checks

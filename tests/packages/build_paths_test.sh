@@ -2,7 +2,7 @@
 # The program holds no trace of the directories it was built in: the
 # compiler maps them to "." in __FILE__, assert texts and debug information.
 #   build_paths_test.sh PROGRAM SOURCE_DIR BINARY_DIR
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 for dir in "$2" "$3"; do
   if grep -qaF "$dir" "$1"; then
     echo "$1 holds the path $dir:"

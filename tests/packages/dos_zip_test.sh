@@ -7,16 +7,12 @@
 # input, writes the dialogue and ends with ERRORLEVEL 0 on the exhausted
 # input.
 #   dos_zip_test.sh BUILD_DIR        (the dos preset's tree; run by .ci/run)
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 build=$(realpath "$1")
 here=$(dirname "$0")
-source "$here/../support/dosbox.sh"
-source "$here/../support/redirected_cases.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-source "$(dirname "$0")/zip_pack.sh"
+source "$support/dosbox.sh"
+source "$support/redirected_cases.sh"
+source "$here/zip_pack.sh"
 pack_zip "$build" dos
 
 listed=$(unzip -Z1 "$zip" | sort)
@@ -75,4 +71,4 @@ dosbox_session "$dir" RUN.BAT
 [ "$(tr -d '\r' <"$dir/STATUS.TXT")" = "run 0" ] ||
   fail "the unpacked program ended with $(cat "$dir/STATUS.TXT") on an exhausted input, not 0"
 cmp <(redirected_dialogue 5.00) "$dir/OUTPUT.TXT" || fail "the unpacked program's dialogue differs"
-echo "the zip holds DISTANCI.COM, README.TXT and LICENSE.TXT; the program runs from it"
+end_checks "the zip holds DISTANCI.COM, README.TXT and LICENSE.TXT; the program runs from it"

@@ -4,10 +4,9 @@
 # tree), the copyright and the changelog; on Windows the program, the README
 # and the licence.  Removed as the README says, it leaves nothing behind.
 #   install_test.sh BUILD_DIR SOURCE_DIR PROGRAM_FILE_NAME
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 build=$1 source=$2 program=$3
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+prefix=$work
 cmake --install "$build" --prefix "$prefix" >/dev/null
 if [[ $program == *.exe ]]; then
   files=("bin/$program" README.txt LICENSE.txt)

@@ -18,13 +18,11 @@
 # The package for this machine is installed into the running system, so the
 # test refuses to start while another distancia is installed, and purges its
 # own package however it ends.
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 cd "$(dirname "$0")/../.."
 # The first build is made under the usual umask; the second one and a packing
 # of the first are made under others.
 umask 022
-
-fail() { echo "FAIL: $*"; exit 1; }
 
 architecture=${1:-$(dpkg --print-architecture)}
 preset=package
@@ -36,15 +34,15 @@ build=build-$preset
 # run meanwhile).
 if [ "$emulated" = no ]; then
   if dpkg-query -W -f='${db:Status-Status}' distancia 2>/dev/null | grep -qv '^not-installed$'; then
-    fail "a distancia package is installed already ($(dpkg-query -W -f='${Version}' distancia));" \
+    abort "a distancia package is installed already ($(dpkg-query -W -f='${Version}' distancia));" \
       "this test would replace it: remove it first (apt-get purge distancia)"
   fi
   if previous=$(command -v distancia); then
-    fail "$previous is on PATH already and would hide or lose the package's /usr/bin/distancia"
+    abort "$previous is on PATH already and would hide or lose the package's /usr/bin/distancia"
   fi
 fi
 git diff --quiet HEAD -- ||
-  fail "this tree has changes not committed, and the second build is a clone of the last commit: commit them first"
+  abort "this tree has changes not committed, and the second build is a clone of the last commit: commit them first"
 
 # The second build's place: on another file system than this tree where
 # /dev/shm gives one, since a directory's st_size is the file system's (4096
@@ -54,18 +52,14 @@ if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" != "$(sta
   elsewhere=/dev/shm
 fi
 second=$(mktemp -d "$elsewhere/distancia-package.XXXXXX")
-work=$(mktemp -d)
 installed=no
-cleanup() {
-  [ "$installed" = no ] || DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq distancia >/dev/null || true
-  rm -rf "$second" "$work"
-}
-trap cleanup EXIT
+at_exit '[ "$installed" = no ] || DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq distancia >/dev/null'
+at_exit 'rm -rf "$second"'
 
 echo "-- two builds of the package"
-cmake --workflow --preset "$preset" --fresh >"$work/first.log" 2>&1 || { cat "$work/first.log"; fail "first build"; }
+cmake --workflow --preset "$preset" --fresh >"$work/first.log" 2>&1 || { cat "$work/first.log"; abort "first build"; }
 debs=("$build"/distancia_*.deb)
-[ ${#debs[@]} -eq 1 ] || fail "expected one package in $build/, found: ${debs[*]}"
+[ ${#debs[@]} -eq 1 ] || abort "expected one package in $build/, found: ${debs[*]}"
 deb=$(realpath "${debs[0]}")
 clone="$second/distancia"
 git clone --quiet --no-checkout . "$clone"
@@ -73,7 +67,7 @@ git -C "$clone" checkout --quiet --detach "$(git rev-parse HEAD)"
 echo "first in $PWD ($(stat -f -c %T .)), umask 022, TZ=${TZ:-(unset)}"
 echo "second in $clone ($(stat -f -c %T "$clone")), umask 002, TZ=Pacific/Kiritimati"
 ( cd "$clone" && umask 002 && export TZ=Pacific/Kiritimati && cmake --workflow --preset "$preset" --fresh ) \
-  >"$work/second.log" 2>&1 || { cat "$work/second.log"; fail "second build"; }
+  >"$work/second.log" 2>&1 || { cat "$work/second.log"; abort "second build"; }
 again="$clone/$build/$(basename "$deb")"
 # What tells two packages apart: the ar members' headers, the control
 # fields, the files.
@@ -81,20 +75,20 @@ differences() {
   diff <(ar tv "$1"; dpkg-deb -I "$1"; dpkg-deb -c "$1") <(ar tv "$2"; dpkg-deb -I "$2"; dpkg-deb -c "$2") || true
 }
 sha256sum "$deb" "$again"
-cmp -s "$deb" "$again" || { differences "$deb" "$again"; fail "the two builds differ"; }
+cmp -s "$deb" "$again" || { differences "$deb" "$again"; abort "the two builds differ"; }
 echo "identical, $(stat -c %s "$deb") bytes"
 # The first build packed once more under umask 077.
 ( umask 077; cpack --config "$build"/CPackConfig.cmake -B "$work/umask" ) >"$work/umask.log" 2>&1 ||
-  { cat "$work/umask.log"; fail "packing under umask 077"; }
+  { cat "$work/umask.log"; abort "packing under umask 077"; }
 cmp -s "$deb" "$work/umask/$(basename "$deb")" ||
-  { differences "$deb" "$work/umask/$(basename "$deb")"; fail "packing under umask 077 gives other bytes"; }
+  { differences "$deb" "$work/umask/$(basename "$deb")"; abort "packing under umask 077 gives other bytes"; }
 echo "identical when packed under umask 077"
 
 echo "-- control fields"
 expect_field() {
   local found
   found=$(dpkg-deb -f "$deb" "$1")
-  [ "$found" = "$2" ] || fail "$1 is '$found', expected '$2'"
+  [ "$found" = "$2" ] || abort "$1 is '$found', expected '$2'"
 }
 expect_field Package distancia
 expect_field Version "$(dpkg-parsechangelog -l doc/changelog -S Version)"
@@ -103,11 +97,11 @@ expect_field Maintainer "$(dpkg-parsechangelog -l doc/changelog -S Maintainer)"
 expect_field Section math
 expect_field Priority optional
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends =~ ^libc6\ \(\>=\ [0-9][0-9.]*\)$ ]] || fail "Depends is '$depends', expected the C library alone"
+[[ $depends =~ ^libc6\ \(\>=\ [0-9][0-9.]*\)$ ]] || abort "Depends is '$depends', expected the C library alone"
 description=$(dpkg-deb -f "$deb" Description)
 synopsis=${description%%$'\n'*}
 [ -n "$synopsis" ] && [ "$synopsis" != "$description" ] ||
-  fail "Description is not a synopsis line and a long description: '$description'"
+  abort "Description is not a synopsis line and a long description: '$description'"
 # Installed-Size as dpkg-gencontrol counts it for the package's tree: each
 # file its size in KiB rounded up, each directory 1.
 counted=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv |
@@ -123,10 +117,10 @@ refused() {
   local case=$1 says=$2
   shift 2
   if "$@" --config "$build"/CPackConfig.cmake -B "$work/refused" >"$work/refused.log" 2>&1; then
-    fail "cpack packed with $case"
+    abort "cpack packed with $case"
   fi
   tr -s ' \n' '  ' <"$work/refused.log" | grep -qF -- "$says" ||
-    { cat "$work/refused.log"; fail "cpack refused $case without saying: $says"; }
+    { cat "$work/refused.log"; abort "cpack refused $case without saying: $says"; }
   echo "refused: $case"
 }
 for value in '' 1.7e9 ' 1797960744' -1 1797960744x; do
@@ -145,8 +139,8 @@ refused "sources inside another repository" "$outer/distancia is not the top of 
 # With the time given, they make the same package.
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) cpack --config "$build"/CPackConfig.cmake -B "$work/archive" \
   -D CPACK_DISTANCIA_SOURCE_DIR="$outer/distancia" >"$work/archive.log" 2>&1 ||
-  { cat "$work/archive.log"; fail "packing the unpacked sources with SOURCE_DATE_EPOCH set"; }
-cmp -s "$deb" "$work/archive/$(basename "$deb")" || fail "the unpacked sources with SOURCE_DATE_EPOCH set give other bytes"
+  { cat "$work/archive.log"; abort "packing the unpacked sources with SOURCE_DATE_EPOCH set"; }
+cmp -s "$deb" "$work/archive/$(basename "$deb")" || abort "the unpacked sources with SOURCE_DATE_EPOCH set give other bytes"
 echo "the unpacked sources with SOURCE_DATE_EPOCH set: identical"
 # A repository of another owner, which git refuses to read for root: git's own
 # reason must show.  (Its settings are left out: a safe.directory there
@@ -164,9 +158,9 @@ echo "-- lintian"
 status=0
 lintian --display-info --pedantic --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || status=$?
 grep -v '^running with root privileges' "$work/lintian" || true
-[ $status -eq 0 ] || fail "lintian found an error or a warning"
+[ $status -eq 0 ] || abort "lintian found an error or a warning"
 unexplained=$(grep -E '^[A-Z]: ' "$work/lintian" | grep -v -e ' hardening-no-fortify-functions ' || true)
-[ -z "$unexplained" ] || fail "lintian notes that the README does not explain: $unexplained"
+[ -z "$unexplained" ] || abort "lintian notes that the README does not explain: $unexplained"
 
 printf '1 2 4 6\n' >"$work/answers"
 expected='.DISTANCIA ENTRE DOS PUNTOS.\n\nIngrese las coordenadaS del punto p:\nPx   Py   \n\n'
@@ -177,8 +171,8 @@ printf '%b' "$expected" >"$work/expected"
 run_redirected() {
   status=0
   "$@" <"$work/answers" >"$work/output" || status=$?
-  cmp "$work/expected" "$work/output" || { diff "$work/expected" "$work/output" || true; fail "output"; }
-  [ $status -eq 0 ] || fail "exit status $status, expected 0 (input exhausted at the final key)"
+  cmp "$work/expected" "$work/output" || { diff "$work/expected" "$work/output" || true; abort "output"; }
+  [ $status -eq 0 ] || abort "exit status $status, expected 0 (input exhausted at the final key)"
 }
 
 if [ "$emulated" = yes ]; then
@@ -201,15 +195,15 @@ EOF
   run_redirected "${launcher[@]}" "$root/usr/bin/distancia"
   echo "-- manual page"
   page=/usr/share/man/man1/distancia.1.gz
-  zcat "$root$page" | cmp - doc/distancia.1 || fail "$page is not doc/distancia.1 compressed"
+  zcat "$root$page" | cmp - doc/distancia.1 || abort "$page is not doc/distancia.1 compressed"
   echo "$page"
 else
   echo "-- install"
   root=
   installed=yes
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
-    { cat "$work/apt.log"; fail "apt-get install"; }
-  [ "$(command -v distancia)" = /usr/bin/distancia ] || fail "distancia on PATH is '$(command -v distancia)'"
+    { cat "$work/apt.log"; abort "apt-get install"; }
+  [ "$(command -v distancia)" = /usr/bin/distancia ] || abort "distancia on PATH is '$(command -v distancia)'"
 
   echo "-- run from PATH on a redirected input"
   run_redirected distancia
@@ -217,9 +211,9 @@ else
   echo "-- manual page"
   page=$(man -w distancia 2>&1) || {
     grep -rs 'path-exclude.*/man' /etc/dpkg/dpkg.cfg.d/ && echo "(dpkg is set to leave manual pages out)"
-    fail "man -w distancia: $page"
+    abort "man -w distancia: $page"
   }
-  [ "$page" = /usr/share/man/man1/distancia.1.gz ] || fail "man -w distancia gives $page"
+  [ "$page" = /usr/share/man/man1/distancia.1.gz ] || abort "man -w distancia gives $page"
   echo "$page"
 fi
 
@@ -263,11 +257,11 @@ EOF
 [ "$emulated" = no ] || exit 0
 echo "-- remove"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=600 distancia >"$work/apt.log" 2>&1 ||
-  { cat "$work/apt.log"; fail "apt-get purge"; }
+  { cat "$work/apt.log"; abort "apt-get purge"; }
 installed=no
 dpkg-query -W -f='${db:Status-Status}' distancia 2>/dev/null | grep -qv '^not-installed$' &&
-  fail "dpkg still knows distancia: $(dpkg-query -W -f='${db:Status-Abbrev}' distancia)"
-ls /var/lib/dpkg/info/distancia.* 2>/dev/null && fail "dpkg's records of distancia are left"
+  abort "dpkg still knows distancia: $(dpkg-query -W -f='${db:Status-Abbrev}' distancia)"
+ls /var/lib/dpkg/info/distancia.* 2>/dev/null && abort "dpkg's records of distancia are left"
 # Every path of the package must be gone, except directories that another
 # package owns too (/usr/bin, /usr/share/man/man1, ...).
 while read -r path; do
@@ -275,8 +269,8 @@ while read -r path; do
   path=${path%/}
   [ -n "$path" ] && [ -e "$path" ] || continue
   [ -d "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1 && continue
-  fail "left after removal: $path"
+  abort "left after removal: $path"
 done < <(dpkg-deb --fsys-tarfile "$deb" | tar -t)
 hash -r
-command -v distancia >/dev/null && fail "distancia is still on PATH"
+command -v distancia >/dev/null && abort "distancia is still on PATH"
 echo "nothing left"

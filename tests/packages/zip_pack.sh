@@ -1,5 +1,5 @@
-# What the zip tests share; sourced, with `work` (a scratch folder) and
-# `fail` (which ends the test) set.
+# What the zip tests share; sourced after the frame of the test script
+# (../support/test_script.sh), whose `work`, `fail` and `abort` it uses.
 #   pack_zip BUILD_DIR SYSTEM   packs the build's zip with CPack into
 #                               $work/out; sets `name` to
 #                               distancia-<version>-SYSTEM and `zip` to the
@@ -10,9 +10,9 @@ pack_zip() {
   name="distancia-$version-$2"
   # Zip entries carry local times: the packing is done in UTC.
   (cd "$build" && TZ=UTC cpack -G ZIP -B "$work/out") >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log"; fail "cpack"; }
+    { cat "$work/cpack.log"; abort "cpack"; }
   zip="$work/out/$name.zip"
-  [ -f "$zip" ] || fail "no $name.zip: $(ls "$work/out")"
+  [ -f "$zip" ] || abort "no $name.zip: $(ls "$work/out")"
   echo "$name.zip: $(stat -c %s "$zip") bytes"
 }
 

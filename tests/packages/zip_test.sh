@@ -4,12 +4,8 @@
 # README is Windows' own; the program unpacked from it runs under Wine on a redirected input, writes the
 # dialogue and ends with 0 on the exhausted input.
 #   zip_test.sh BUILD_DIR        (the windows preset's tree; run by .ci/run)
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 build=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
 source "$(dirname "$0")/zip_pack.sh"
 pack_zip "$build" win64
 
@@ -50,9 +46,9 @@ printf '1\r\n2\r\n4\r\n6\r\n' >"$work/input"
 # made again: until_started.sh.
 status=0
 WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= \
-  setsid -w bash "$(dirname "$0")/../support/until_started.sh" ".DISTANCIA ENTRE DOS PUNTOS." \
+  setsid -w bash "$support/until_started.sh" ".DISTANCIA ENTRE DOS PUNTOS." \
   "$work/input" "$work/output" wine "$root/bin/distancia.exe" || status=$?
 [ "$status" = 0 ] || fail "the unpacked program ended with $status on an exhausted input, not 0"
 expected_output=$(printf '.DISTANCIA ENTRE DOS PUNTOS.\r\n\r\nIngrese las coordenadaS del punto p:\r\nPx   Py   \r\n\r\nIngrese las coordenadaS del punto q:\r\nQx   Qy   \r\n\r\nLa distancia entre los dos puntos es:   5.00'; echo x)
 cmp <(printf '%s' "${expected_output%x}") "$work/output" || fail "the unpacked program's dialogue differs"
-echo "the zip holds the program, README.txt and LICENSE.txt; the program runs from it"
+end_checks "the zip holds the program, README.txt and LICENSE.txt; the program runs from it"

@@ -6,13 +6,11 @@
 # The manual page's are read from its text as man shows it.  A document
 # with no such example fails, so the test never passes by finding none.
 #   documented_examples_test.sh SOURCE_DIR PROGRAM [LAUNCHER...]
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 source_dir=$1
 program=$(realpath "$2")
 shift 2
 launcher="$*"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # `distancia` on PATH, as an installed program is.
 mkdir "$work/bin"
@@ -22,10 +20,10 @@ chmod +x "$work/bin/distancia"
 groff -man -Tutf8 -P-cbou -rLL=78n "$source_dir/doc/distancia.1" >"$work/manual.txt"
 
 label="La distancia entre los dos puntos es:   "
-failures=0
 # check DOCUMENT TEXT_FILE: runs every example of the text.
 check() {
-  local document=$1 text=$2 examples=0 command= line
+  local text=$2 examples=0 command= line
+  why=$1
   while IFS= read -r line || [ -n "$line" ]; do
     line=${line#"${line%%[![:space:]]*}"}
     if [[ $line == "printf "*"| distancia"* ]]; then
@@ -38,23 +36,20 @@ check() {
       local result=${BASH_REMATCH[1]} expected_status=${BASH_REMATCH[2]} output status=0
       output=$(PATH="$work/bin:$PATH" setsid -w bash -c "$command" </dev/null 2>&1) || status=$?
       if [[ $output != *"$label$result" ]]; then
-        echo "FAIL ($document): $command ends in '${output: -60}', not in the result $result"
-        failures=$((failures + 1))
+        fail "$command ends in '${output: -60}', not in the result $result"
       elif [ "$status" != "$expected_status" ]; then
-        echo "FAIL ($document): $command ends with status $status, not $expected_status"
-        failures=$((failures + 1))
+        fail "$command ends with status $status, not $expected_status"
       else
-        echo "ran ($document): $command"
+        echo "ran ($why): $command"
       fi
       examples=$((examples + 1))
     else
-      echo "FAIL ($document): no '# result R, status S' after: $command"
-      failures=$((failures + 1))
+      fail "no '# result R, status S' after: $command"
     fi
     command=
   done <"$text"
-  [ "$examples" -gt 0 ] || { echo "FAIL ($document): no example found"; failures=$((failures + 1)); }
+  [ "$examples" -gt 0 ] || fail "no example found"
 }
 check README.md "$source_dir/README.md"
 check "the manual page" "$work/manual.txt"
-[ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
+end_checks

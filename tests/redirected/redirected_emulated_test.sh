@@ -12,14 +12,12 @@
 #   redirected_emulated_test.sh PROGRAM NATIVE_PROGRAM CORPUS_DIR LAUNCHER...
 # Both read the input from a file, or through a pipe with
 # DISTANCIA_REDIRECTION=pipe (redirected_run.sh).
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 program=$1
 native_program=$2
 corpus=$3
 shift 3
 launcher=("$@")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # The generated inputs, one file each, the same on every run (a fixed seed).
 mkdir "$work/generated"
@@ -109,14 +107,13 @@ EOF
 
 # And the inputs of the table that the Windows and DOS tests share, among
 # them keys right after the 512 bytes of a block.
-source "$(dirname "$0")/../support/redirected_cases.sh"
+source "$support/redirected_cases.sh"
 for ((i = 0; i < ${#redirected_cases[@]}; i += 4)); do
   printf '%s' "${redirected_cases[i]}" >"$work/generated/case-$((i / 4))"
 done
 
-source "$(dirname "$0")/../support/redirected_run.sh"
+source "$support/redirected_run.sh"
 
-failures=0
 inputs=0
 for file in "$corpus"/* "$work"/generated/*; do
   cp "$file" "$work/input"
@@ -125,11 +122,11 @@ for file in "$corpus"/* "$work"/generated/*; do
   emulated_status=$status
   run "$work/native" "$native_program"
   if ! cmp -s "$work/native" "$work/emulated" || [ "$emulated_status" != "$status" ]; then
-    echo "FAIL on $(basename "$file"): $(head -c 200 "$work/input" | od -An -c | head -4)"
+    why=$(basename "$file")
+    fail "$(head -c 200 "$work/input" | od -An -c | head -4)"
     echo "  native (status $status):   $(tail -c 60 "$work/native")"
     echo "  emulated (status $emulated_status): $(tail -c 60 "$work/emulated")"
-    failures=$((failures + 1))
   fi
 done
-echo "$inputs inputs, $failures failures"
-[ "$failures" = 0 ]
+echo "$inputs inputs"
+end_checks

@@ -7,18 +7,13 @@
 # program that writes its dialogue and ends without waiting for the key
 # (no_wait_program.cpp).
 #   harness_test.sh PROGRAM BROKEN_PROGRAM [LAUNCHER...]
-set -euo pipefail
+source "$(dirname "$0")/test_script.sh"
 program=$1
 broken=$2
 shift 2
 launcher=("$@")
-here=$(dirname "$0")
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-failures=0
-fail() { echo "FAIL ($why): $*"; failures=$((failures + 1)); }
 retries() { grep -c "started again" "$1" || true; }
 
 # screen PROGRAM FAILING_STARTS: the screen test through a launcher whose
@@ -26,7 +21,7 @@ retries() { grep -c "started again" "$1" || true; }
 screen() {
   rm -f "$work/count"
   status=0
-  bash "$here/../terminal/screen_test.sh" "$here/../.." "$1" bash "$here/flaky_start.sh" "$work/count" "$2" "${launcher[@]}" \
+  bash "$support/../terminal/screen_test.sh" "$support/../.." "$1" bash "$support/flaky_start.sh" "$work/count" "$2" "${launcher[@]}" \
     >"$work/log" 2>&1 || status=$?
 }
 
@@ -56,8 +51,8 @@ printf '1 2 4 6\n' >"$work/input"
 redirected() {
   rm -f "$work/count"
   status=0
-  bash "$here/until_started.sh" ".DISTANCIA ENTRE DOS PUNTOS." "$work/input" "$work/output" \
-    bash "$here/flaky_start.sh" "$work/count" "$2" "${launcher[@]}" "$1" 2>"$work/log" || status=$?
+  bash "$support/until_started.sh" ".DISTANCIA ENTRE DOS PUNTOS." "$work/input" "$work/output" \
+    bash "$support/flaky_start.sh" "$work/count" "$2" "${launcher[@]}" "$1" 2>"$work/log" || status=$?
 }
 ran() { grep -q "5.00$" "$work/output"; }
 
@@ -79,4 +74,4 @@ redirected "$broken" 0
 [ ! -s "$work/log" ] || fail "it said: $(cat "$work/log")"
 echo "checked: $why"
 
-[ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
+end_checks

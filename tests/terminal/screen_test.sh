@@ -6,7 +6,7 @@
 # README's as it stands, the manual page's as man shows it through a pager
 # that squeezes blank lines (less -s; cat -s squeezes them the same way).
 #   screen_test.sh SOURCE_DIR PROGRAM [LAUNCHER...]
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 source_dir=$1
 program=$2
 shift 2
@@ -14,9 +14,9 @@ launcher="$*"
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 socket="distancia-screen-$$"
-source "$(dirname "$0")/../support/tmux_pane.sh"
-status_file=$(mktemp)
-trap 't kill-server 2>/dev/null || true; rm -f "$status_file"' EXIT
+source "$support/tmux_pane.sh"
+at_exit 't kill-server 2>/dev/null'
+status_file=$work/status
 
 # Something on the screen before the program starts, for clrscr to clear.
 # The shell around the program keeps its exit status: tmux's own

@@ -6,13 +6,12 @@
 # A run whose output has no line of GoogleTest's never reached the program
 # (Wine's start-up ended first) and is made again, at most twice, each time
 # with a line that says why.
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 socket="distancia-console-$$"
-source "$(dirname "$0")/../support/tmux_pane.sh"
-work=$(mktemp -d)
-trap 't kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+source "$support/tmux_pane.sh"
+at_exit 't kill-server 2>/dev/null'
 printf '%q ' "$@" >"$work/command"
 
 for attempt in 1 2 3; do

@@ -12,7 +12,7 @@
 #                     28); skips (77) on the status that the terminal's
 #                     signal gives under Wine, which leaves these keys to
 #                     the terminal; fails on anything else
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 set_name=$1
 program=$2
 shift 2
@@ -22,9 +22,8 @@ command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 # Keys beyond ASCII travel as UTF-8 from tmux to the console.
 export LC_ALL=C.UTF-8
 socket="distancia-keys-$$"
-source "$(dirname "$0")/../support/tmux_pane.sh"
-work=$(mktemp -d)
-trap 't kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+source "$support/tmux_pane.sh"
+at_exit 't kill-server 2>/dev/null'
 
 # Starts the program in a fresh pane, after the shell commands $1 if any,
 # and waits for its title (tmux_pane.sh's start_in_pane, which starts again
@@ -48,9 +47,6 @@ still_waiting() {
   [ ! -s "$work/status" ] &&
     [ "$(t capture-pane -p -t test | grep -v '^$' | tail -1)" = "La distancia entre los dos puntos es:   ${1:-5.00}" ]
 }
-
-failures=0
-fail() { echo "FAIL ($why): $*"; failures=$((failures + 1)); }
 
 # answer LINE: types one line that answers all four prompts (and may go
 # on), then waits for the result.
@@ -154,4 +150,4 @@ last_line=$(t capture-pane -p -t test | grep -v -e '^$' -e '^Pane is dead' | tai
 [ "$last_line" = "Px   12" ] || fail "the screen ends in '$last_line'"
 echo "checked: $why"
 
-[ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
+end_checks

@@ -3,21 +3,14 @@
 # exact bytes, with CR LF line ends, and on every input the same output
 # (CR LF aside) and the same exit status as the POSIX build.
 #   redirected_windows_test.sh PROGRAM POSIX_PROGRAM CORPUS_DIR LAUNCHER...
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 program=$1
 posix_program=$2
 corpus=$3
 shift 3
 launcher=("$@")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-source "$(dirname "$0")/../support/redirected_cases.sh"
-
-source "$(dirname "$0")/../support/redirected_run.sh"
-
-failures=0
-fail() { echo "FAIL ($why): $*"; failures=$((failures + 1)); }
+source "$support/redirected_cases.sh"
+source "$support/redirected_run.sh"
 
 # agrees_with_posix: both builds on the input file; the POSIX output with
 # every LF made CR LF must be the Windows output, byte for byte.  A run
@@ -25,7 +18,7 @@ fail() { echo "FAIL ($why): $*"; failures=$((failures + 1)); }
 # the program's title is its first output, whatever the input).
 agrees_with_posix() {
   local windows_status=0
-  setsid -w bash "$(dirname "$0")/../support/until_started.sh" ".DISTANCIA ENTRE DOS PUNTOS." \
+  setsid -w bash "$support/until_started.sh" ".DISTANCIA ENTRE DOS PUNTOS." \
     "$work/input" "$work/windows" "${launcher[@]}" "$program" || windows_status=$?
   run "$work/posix" "$posix_program"
   perl -pe 's/\n/\r\n/' "$work/posix" >"$work/posix-crlf"
@@ -52,4 +45,4 @@ for file in "$corpus"/*; do
   echo "checked: $why"
 done
 
-[ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
+end_checks

@@ -2,7 +2,7 @@
 # The Windows program runs on a bare Windows: every DLL it imports is one
 # that Windows itself ships, none of the compiler's runtime.
 #   windows_dlls_test.sh OBJDUMP PROGRAM
-set -euo pipefail
+source "$(dirname "$0")/../support/test_script.sh"
 objdump=$1
 program=$2
 dlls=$("$objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p')
