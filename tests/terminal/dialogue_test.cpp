@@ -1,52 +1,35 @@
 // The whole program, run as a user runs it: with redirected streams, and
-// at a pseudo-terminal that a test drives like a person at the keyboard.
+// at a pseudo-terminal that a test drives like a person at the keyboard
+// (the harness that starts and drives it is in ../support/).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
-#include <utmp.h>
+
+#include "program_start.h"
+#include "redirected_session.h"
+#include "terminal_session.h"
 
 namespace {
 
-constexpr const char* program = DISTANCIA_PROGRAM;
-// In a cross build, the emulator that runs the program (words split at
-// blanks); empty otherwise.
-constexpr const char* launcher = DISTANCIA_LAUNCHER;
-
-// Replaces this process with the program, given `argument` (or none).
-[[noreturn]] void exec_program(const char* argument = nullptr) {
-    std::vector<std::string> words;
-    for (const char* p = launcher; *p != '\0';) {
-        const char* end = std::strchr(p, ' ');
-        if (end == nullptr) end = p + std::strlen(p);
-        if (end != p) words.emplace_back(p, end);
-        p = *end == ' ' ? end + 1 : end;
-    }
-    words.emplace_back(program);
-    if (argument != nullptr) words.emplace_back(argument);
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
+using distancia::harness::launcher;
+using distancia::harness::piped_session;
+using distancia::harness::run_redirected;
+using distancia::harness::run_result;
+using distancia::harness::start_options;
+using distancia::harness::terminal_control;
+using distancia::harness::terminal_session;
 
 const std::string title = ".DISTANCIA ENTRE DOS PUNTOS.";
 const std::string ask_p = "Ingrese las coordenadaS del punto p:";
@@ -57,42 +40,6 @@ const std::string result_label = "La distancia entre los dos puntos es:   ";
 // echo, no line end after the result.
 std::string redirected_dialogue(const std::string& result) {
     return title + "\n\n" + ask_p + "\nPx   Py   \n\n" + ask_q + "\nQx   Qy   \n\n" + result_label + result;
-}
-
-struct run_result {
-    std::string output;
-    int status;  // the exit status, or -1 if the program did not exit normally
-};
-
-// Runs the program with standard input from a file holding `input` and
-// standard output into a file, and no controlling terminal.
-run_result run_redirected(const std::string& input) {
-    char in_path[] = "/tmp/distancia-in-XXXXXX";
-    char out_path[] = "/tmp/distancia-out-XXXXXX";
-    const int in = mkstemp(in_path);
-    const int out = mkstemp(out_path);
-    EXPECT_GE(in, 0);
-    EXPECT_GE(out, 0);
-    EXPECT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    lseek(in, 0, SEEK_SET);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();  // no controlling terminal, as in CI
-        dup2(in, 0);
-        dup2(out, 1);
-        exec_program("an ignored argument");
-    }
-    int wait_status = 0;
-    waitpid(pid, &wait_status, 0);
-    std::string output;
-    char chunk[4096];
-    lseek(out, 0, SEEK_SET);
-    for (ssize_t n; (n = read(out, chunk, sizeof chunk)) > 0;) output.append(chunk, static_cast<std::size_t>(n));
-    close(in);
-    close(out);
-    unlink(in_path);
-    unlink(out_path);
-    return {output, WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1};
 }
 
 TEST(DialogueRedirected, WritesTheDialogueByteForByte) {
@@ -128,61 +75,13 @@ TEST(DialogueRedirected, WritesTheDialogueByteForByte) {
     }
 }
 
-// Waits until fd is readable; false when `deadline` passes first.
-bool readable_before(int fd, std::chrono::steady_clock::time_point deadline) {
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(left.count())) > 0) return true;
-    }
-}
-
 // Drives the dialogue as a program would through pipes: each answer is
 // written only once its prompt has arrived, so a missing flush leaves both
-// sides waiting (here, until a deadline).  Standard output is a packet
-// socket, which keeps every write of the program a record of its own: the
-// records show the flush at each line end, before each read and before the
-// wait.  A non-blocking input gives EAGAIN at every read before its answer.
-void drive_dialogue(bool nonblocking_input) {
-    int input[2];
-    int output[2];
-    ASSERT_EQ(pipe(input), 0);
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, output), 0);
-    if (nonblocking_input) fcntl(input[0], F_SETFL, O_NONBLOCK);
-    // An answer for a program that has ended fails the test, not kills it.
-    struct sigpipe_ignored {
-        struct sigaction before {};
-        sigpipe_ignored() {
-            struct sigaction ignore {};
-            ignore.sa_handler = SIG_IGN;
-            sigaction(SIGPIPE, &ignore, &before);
-        }
-        ~sigpipe_ignored() { sigaction(SIGPIPE, &before, nullptr); }
-    } while_driving;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::signal(SIGPIPE, SIG_DFL);
-        setsid();
-        dup2(input[0], 0);
-        dup2(output[1], 1);
-        for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
-        exec_program();
-    }
-    close(input[0]);
-    close(output[1]);
-    // Ends the program if the test gives up on it.
-    struct reaper {
-        pid_t pid;
-        int status = 0;
-        bool reaped = false;
-        ~reaper() {
-            if (reaped) return;
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    } program_process{pid};
+// sides waiting (here, until a deadline).  Each write of the program comes
+// as a record of its own: the records show the flush at each line end,
+// before each read and before the wait.  A non-blocking input gives EAGAIN
+// at every read before its answer.
+void expect_each_prompt_before_its_answer(bool nonblocking_input) {
     struct Step {
         std::string record;  // one write of the program
         std::string answer;  // written once the record has arrived
@@ -202,30 +101,27 @@ void drive_dialogue(bool nonblocking_input) {
         {"\n", ""},
         {result_label + "5.00", "k"},
     };
+    piped_session session(nonblocking_input);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.record);
-        ASSERT_TRUE(readable_before(output[0], deadline)) << "the record never came: a flush is missing";
-        char record[4096];
-        const ssize_t n = read(output[0], record, sizeof record);
-        ASSERT_GT(n, 0);
-        EXPECT_EQ(std::string(record, static_cast<std::size_t>(n)), step.record);
+        const std::optional<std::string> record = session.next_record(deadline);
+        ASSERT_TRUE(record.has_value()) << "the record never came: a flush is missing";
+        ASSERT_FALSE(record->empty()) << "the output ended";
+        EXPECT_EQ(*record, step.record);
         if (!step.answer.empty()) {
             // Late enough that a non-blocking read meets an empty pipe.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            ASSERT_EQ(write(input[1], step.answer.data(), step.answer.size()),
-                      static_cast<ssize_t>(step.answer.size()));
+            ASSERT_TRUE(session.write_input(step.answer));
         }
     }
-    close(input[1]);
-    ASSERT_TRUE(readable_before(output[0], deadline));
-    char after[64];
-    EXPECT_EQ(read(output[0], after, sizeof after), 0) << "nothing after the result";
-    close(output[0]);
-    waitpid(pid, &program_process.status, 0);
-    program_process.reaped = true;
-    EXPECT_TRUE(WIFEXITED(program_process.status));
-    EXPECT_EQ(WEXITSTATUS(program_process.status), 'k') << "the key came after the result";
+    session.close_input();
+    const std::optional<std::string> after = session.next_record(deadline);
+    ASSERT_TRUE(after.has_value()) << "the output never ended";
+    EXPECT_EQ(*after, "") << "nothing after the result";
+    const int status = session.wait_status();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 'k') << "the key came after the result";
 }
 
 TEST(DialogueRedirected, EachPromptArrivesBeforeItsAnswerIsWritten) {
@@ -239,466 +135,12 @@ TEST(DialogueRedirected, EachPromptArrivesBeforeItsAnswerIsWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        drive_dialogue(c.nonblocking_input);
+        expect_each_prompt_before_its_answer(c.nonblocking_input);
     }
 }
 
-// How the program is started at the pseudo-terminal.
-struct start_options {
-    // The program leads the terminal's session itself, as after `exec
-    // distancia` or `setsid distancia`, with no shell around it.
-    bool session_leader = false;
-    // Signals that the program inherits as ignored, as from nohup.
-    std::vector<int> ignored;
-    // Signals that the program inherits as blocked.
-    std::vector<int> blocked;
-    // The stand-in shell takes the terminal back when the program stops.
-    bool shell_takes_terminal_when_stopped = false;
-    // The terminal's descriptor made non-blocking, as another program may
-    // leave it, and its output queue full when the program starts.
-    bool nonblocking = false;
-    // Standard output into a file; the terminal stays the controlling one.
-    bool output_to_file = false;
-    // The terminal's settings as another program may leave them (stty
-    // -icanon, igncr, ...), changed before the program starts.
-    void (*found)(termios&) = nullptr;
-    // False: the stand-in shell leads a session of its own, the terminal on
-    // the standard streams but not the controlling terminal (no TIOCSCTTY),
-    // as under su or `setsid -w`; it cannot give the program the terminal.
-    bool controlling_terminal = true;
-    // With controlling_terminal false: the program's session has another
-    // pseudo-terminal as its controlling one, as when a harness at a
-    // terminal hands the program a terminal of its own.
-    bool another_controlling_terminal = false;
-    // Typed before the program starts: it is all there at the first read.
-    std::string typed_before_start;
-    const char* term = "xterm";
-    // Further environment variables, name and value.
-    std::vector<std::pair<const char*, const char*>> environment;
-};
-
 // Settings found at the start, as another program may leave them.
 void without_line_input(termios& t) { t.c_lflag &= ~static_cast<tcflag_t>(ICANON); }
-
-// A pseudo-terminal with the program on its slave side, as its controlling
-// terminal.  Unless the program is to lead the session itself, a small
-// stand-in for a shell sits between: it leads the terminal's session and
-// starts the program in a process group of its own in the foreground, as a
-// shell with job control does (a stop signal to a session leader's own
-// group would be discarded), then mirrors the program's end.  The test
-// keeps the slave open too, to read its settings.  No core files: the
-// signals that dump one are sent with the core size limit at 0.
-class terminal_session {
-public:
-    explicit terminal_session(start_options options = {}) : options_(std::move(options)) {
-        winsize size{24, 80, 0, 0};
-        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty";
-        if (options_.another_controlling_terminal &&
-            openpty(&other_master_, &other_slave_, nullptr, nullptr, &size) != 0) {
-            ADD_FAILURE() << "openpty";
-        }
-        tcgetattr(slave_, &initial_);
-        if (options_.found != nullptr) {
-            options_.found(initial_);
-            tcsetattr(slave_, TCSANOW, &initial_);
-            tcgetattr(slave_, &initial_);
-        }
-        type(options_.typed_before_start);
-        if (options_.output_to_file) {
-            char path[] = "/tmp/distancia-out-XXXXXX";
-            output_ = mkstemp(path);
-            unlink(path);
-        }
-        int pid_pipe[2];
-        if (pipe(pid_pipe) != 0) ADD_FAILURE() << "pipe";
-        shell_ = fork();
-        if (shell_ == 0) {
-            const rlimit no_core{0, 0};
-            setrlimit(RLIMIT_CORE, &no_core);
-            close(master_);
-            close(pid_pipe[0]);
-            if (options_.controlling_terminal) {
-                login_tty(slave_);
-            } else {
-                if (options_.another_controlling_terminal) {
-                    close(other_master_);
-                    login_tty(other_slave_);
-                } else {
-                    setsid();
-                }
-                for (int fd = 0; fd <= 2; ++fd) dup2(slave_, fd);
-                close(slave_);
-            }
-            if (options_.session_leader) {
-                const pid_t self = getpid();
-                if (write(pid_pipe[1], &self, sizeof self) != sizeof self) _exit(126);
-                close(pid_pipe[1]);
-                start_program();
-            }
-            run_program(pid_pipe[1]);
-        }
-        close(pid_pipe[1]);
-        if (read(pid_pipe[0], &pid_, sizeof pid_) != sizeof pid_) ADD_FAILURE() << "no program started";
-        close(pid_pipe[0]);
-    }
-
-    ~terminal_session() {
-        if (shell_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(shell_, nullptr, 0);
-        }
-        if (master_ >= 0) close(master_);
-        close(slave_);
-        for (const int fd : {other_master_, other_slave_}) {
-            if (fd >= 0) close(fd);
-        }
-        if (output_ >= 0) close(output_);
-    }
-
-    terminal_session(const terminal_session&) = delete;
-    terminal_session& operator=(const terminal_session&) = delete;
-
-    // Reads the screen output until `text` has appeared after what earlier
-    // calls consumed; false after five seconds without it.
-    bool expect(const std::string& text) {
-        const auto at = screen_through(text);
-        if (at == std::string::npos) return false;
-        seen_ = at + text.size();
-        return true;
-    }
-
-    // What has come on the screen after what expect() consumed, up to a
-    // marker that the test writes to the terminal now, as the next program
-    // would write its first byte: all the terminal shows before that moment,
-    // without waiting for a quiet screen.  The marker is consumed too.
-    std::string rest_of_screen() {
-        const std::string marker = end_marker;
-        EXPECT_EQ(write(slave_, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
-        const auto at = screen_through(marker);
-        EXPECT_NE(at, std::string::npos) << "the marker written after the program never came";
-        const std::string rest = screen_.substr(seen_, at - seen_);
-        seen_ = at == std::string::npos ? screen_.size() : at + marker.size();
-        return rest;
-    }
-
-    // What the other controlling terminal shows (nothing, if all is well).
-    std::string other_terminal_output() const {
-        std::string shown;
-        pollfd ready{other_master_, POLLIN, 0};
-        char chunk[256];
-        while (other_master_ >= 0 && poll(&ready, 1, 100) > 0) {
-            const ssize_t n = read(other_master_, chunk, sizeof chunk);
-            if (n <= 0) break;
-            shown.append(chunk, static_cast<std::size_t>(n));
-        }
-        return shown;
-    }
-
-    // Types `keys`, all in one write, as a key's sequence arrives.
-    void type(const std::string& keys) {
-        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
-
-    // Closes the terminal's master side: the line hangs up.
-    void hang_up() {
-        close(master_);
-        master_ = -1;
-    }
-
-    // Waits until the program has put the terminal in single-key mode.
-    bool wait_for_key_mode() {
-        const auto single_key = static_cast<tcflag_t>(ICANON | ECHO);
-        for (int i = 0; i < 500; ++i) {
-            if ((settings().c_lflag & single_key) == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    // True when the program is still running after `ms` milliseconds.
-    bool still_running_after(int ms) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        if (exited_) return false;
-        if (waitpid(shell_, &wait_status_, WNOHANG) == 0) return true;
-        exited_ = true;
-        return false;
-    }
-
-    // Waits for the program to end, at most ten seconds (then it fails the
-    // test and kills the program); its wait status.
-    int wait_status() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!exited_) {
-            if (waitpid(shell_, &wait_status_, WNOHANG) != 0) {
-                exited_ = true;
-            } else if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the program did not end";
-                kill(pid_, SIGKILL);
-                waitpid(shell_, &wait_status_, 0);
-                exited_ = true;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        }
-        return wait_status_;
-    }
-
-    // The program's state letter in /proc: 'T' while stopped.
-    char process_state() const {
-        const std::string path = "/proc/" + std::to_string(pid_) + "/stat";
-        FILE* stat = std::fopen(path.c_str(), "r");
-        if (stat == nullptr) return '?';
-        char state = '?';
-        // "pid (name) state ...": the name holds no blank here.
-        if (std::fscanf(stat, "%*d %*s %c", &state) != 1) state = '?';
-        std::fclose(stat);
-        return state;
-    }
-
-    // Waits until the program's state is `state`.
-    bool wait_for_state(char state) const {
-        for (int i = 0; i < 500; ++i) {
-            if (process_state() == state) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    // Waits, at most five seconds, until the stand-in shell has taken the
-    // terminal back, as a shell with job control does before its user can
-    // type anything about the stopped job.
-    bool wait_for_shell_in_foreground() const {
-        for (int i = 0; i < 500; ++i) {
-            if (tcgetpgrp(master_) == getpgid(shell_)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    // True when the program sleeps at each of ten looks, 10 ms apart.
-    bool sleeps() const {
-        for (int i = 0; i < 10; ++i) {
-            if (process_state() != 'S') return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-
-    // Waits until a signal sent to the program is no longer pending: the
-    // system has handed it to the program.
-    bool wait_until_taken(int signal) const {
-        const std::string path = "/proc/" + std::to_string(pid_) + "/status";
-        const unsigned long long bit = 1ull << (signal - 1);
-        for (int i = 0; i < 500; ++i) {
-            FILE* status = std::fopen(path.c_str(), "r");
-            if (status == nullptr) return false;
-            char line[256];
-            unsigned long long pending = bit;
-            while (std::fgets(line, sizeof line, status) != nullptr) {
-                if (std::sscanf(line, "ShdPnd: %llx", &pending) == 1) break;
-            }
-            std::fclose(status);
-            if ((pending & bit) == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-    int exit_status() {
-        const int status = wait_status();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    pid_t pid() const { return pid_; }
-
-    termios settings() const {
-        termios now{};
-        tcgetattr(slave_, &now);
-        return now;
-    }
-
-    bool settings_as_before() const {
-        const termios now = settings();
-        return now.c_iflag == initial_.c_iflag && now.c_oflag == initial_.c_oflag &&
-               now.c_cflag == initial_.c_cflag && now.c_lflag == initial_.c_lflag &&
-               std::memcmp(now.c_cc, initial_.c_cc, sizeof now.c_cc) == 0;
-    }
-
-    const termios& initial_settings() const { return initial_; }
-
-    // Runs `command` with sh, on the terminal as its standard input, as a
-    // user types it at the shell once the program is gone; waits for it.
-    void run_at_terminal(const char* command) const {
-        const pid_t child = fork();
-        if (child == 0) {
-            dup2(slave_, 0);
-            execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    }
-
-    // Puts the settings back as they were before the program, as a shell
-    // does when it takes the terminal back from a stopped job.
-    void restore_initial_settings() { tcsetattr(slave_, TCSANOW, &initial_); }
-
-    // What is left unread in the terminal's input once the program is gone.
-    std::string unread_input() {
-        termios raw = settings();
-        cfmakeraw(&raw);
-        tcsetattr(slave_, TCSANOW, &raw);
-        // A marker typed now comes after everything typed before: what
-        // precedes it is what was left, with no quiet period to wait for.
-        type(end_marker);
-        std::string left;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        pollfd ready{slave_, POLLIN, 0};
-        char chunk[64];
-        while (left.find(end_marker) == std::string::npos && std::chrono::steady_clock::now() < deadline &&
-               poll(&ready, 1, 100) >= 0) {
-            if ((ready.revents & POLLIN) == 0) continue;
-            const ssize_t n = read(slave_, chunk, sizeof chunk);
-            if (n <= 0) break;
-            left.append(chunk, static_cast<std::size_t>(n));
-        }
-        const auto at = left.find(end_marker);
-        EXPECT_NE(at, std::string::npos) << "the marker typed after the program never came";
-        return left.substr(0, at);
-    }
-
-    // What the program wrote to its standard output file.
-    std::string file_output() const {
-        std::string output;
-        char chunk[4096];
-        for (off_t at = 0;;) {
-            const ssize_t n = pread(output_, chunk, sizeof chunk, at);
-            if (n <= 0) return output;
-            output.append(chunk, static_cast<std::size_t>(n));
-            at += n;
-        }
-    }
-
-    // Once the first prompt is there: types each answer, 1, 2, 4 and 6,
-    // after checking that the program waits for it, and sees the next
-    // prompt (at last the result) come at once.
-    void answer_each_prompt_in_turn() {
-        for (const char* answer_and_next : {"1\r|Py   ", "2\r|Qx   ", "4\r|Qy   ", "6\r|5.00"}) {
-            const std::string step = answer_and_next;
-            SCOPED_TRACE(step);
-            EXPECT_TRUE(still_running_after(100)) << "waits for the answer";
-            type(step.substr(0, step.find('|')));
-            ASSERT_TRUE(expect(step.substr(step.find('|') + 1)));
-        }
-    }
-
-    // Answers all four prompts and waits until the final key is awaited.
-    void reach_final_wait() {
-        ASSERT_TRUE(expect("Px   "));
-        // Enter, unless the terminal throws it away: then a line feed.
-        type((initial_.c_iflag & IGNCR) != 0 ? "1 2 4 6\n" : "1 2 4 6\r");
-        ASSERT_TRUE(expect(result_label + "5.00"));
-        ASSERT_TRUE(wait_for_key_mode());
-    }
-
-private:
-    // Written or typed after the program, and never by it.
-    static constexpr const char* end_marker = "#@#@#";
-
-    // Reads the screen until `text` appears after what expect() consumed,
-    // at most five seconds; where it starts, or npos.
-    std::size_t screen_through(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            if (const auto at = screen_.find(text, seen_); at != std::string::npos) return at;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !read_screen(static_cast<int>(left.count()))) return std::string::npos;
-        }
-    }
-
-    // Appends to the screen what the terminal shows within `ms`
-    // milliseconds; false when nothing came.
-    bool read_screen(int ms) {
-        if (master_ < 0) return false;
-        pollfd ready{master_, POLLIN, 0};
-        if (poll(&ready, 1, ms) <= 0) return false;
-        char chunk[1024];
-        const ssize_t n = read(master_, chunk, sizeof chunk);
-        if (n <= 0) return false;
-        screen_.append(chunk, static_cast<std::size_t>(n));
-        return true;
-    }
-
-    // In the stand-in shell: starts the program in the foreground, sends
-    // its pid up the pipe, and ends as the program ends.
-    [[noreturn]] void run_program(int pid_pipe) const {
-        const pid_t child = fork();
-        if (child == 0) {
-            setpgid(0, 0);
-            std::signal(SIGTTOU, SIG_IGN);  // take the foreground from behind
-            tcsetpgrp(0, getpgrp());
-            std::signal(SIGTTOU, SIG_DFL);
-            start_program();
-        }
-        setpgid(child, child);
-        if (write(pid_pipe, &child, sizeof child) != sizeof child) _exit(126);
-        close(pid_pipe);
-        int status = 0;
-        // A shell with job control takes the terminal back when its job
-        // stops; the job then goes on, if it is continued, in the background.
-        while (waitpid(child, &status, options_.shell_takes_terminal_when_stopped ? WUNTRACED : 0) == child &&
-               WIFSTOPPED(status)) {
-            std::signal(SIGTTOU, SIG_IGN);
-            tcsetpgrp(0, getpgrp());
-            std::signal(SIGTTOU, SIG_DFL);
-        }
-        if (WIFSIGNALED(status)) {
-            std::signal(WTERMSIG(status), SIG_DFL);
-            kill(getpid(), WTERMSIG(status));
-        }
-        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
-    }
-
-    // In the program's process, with the terminal on 0, 1 and 2.
-    [[noreturn]] void start_program() const {
-        for (int signal : options_.ignored) std::signal(signal, SIG_IGN);
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (int signal : options_.blocked) sigaddset(&blocked, signal);
-        sigprocmask(SIG_BLOCK, &blocked, nullptr);
-        setenv("TERM", options_.term, 1);
-        for (const auto& [name, value] : options_.environment) setenv(name, value, 1);
-        if (output_ >= 0) dup2(output_, 1);
-        if (options_.nonblocking) {
-            fcntl(2, F_SETFL, fcntl(2, F_GETFL) | O_NONBLOCK);
-            // Full once a write fails even after the terminal has had time
-            // to move what it holds along.
-            const std::string filler(4096, '.');
-            do {
-                while (write(2, filler.data(), filler.size()) > 0) {
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            } while (write(2, filler.data(), 1) > 0);
-        }
-        exec_program();
-    }
-
-    start_options options_;
-    int master_ = -1;
-    int slave_ = -1;
-    int other_master_ = -1;  // the other controlling terminal, if any
-    int other_slave_ = -1;
-    int output_ = -1;
-    termios initial_{};
-    pid_t shell_ = -1;
-    pid_t pid_ = -1;
-    int wait_status_ = 0;
-    bool exited_ = false;
-    std::string screen_;
-    std::size_t seen_ = 0;
-};
 
 TEST(DialogueTerminal, EachPromptIsVisibleBeforeTheWait) {
     terminal_session session;
@@ -1049,7 +491,7 @@ TEST(DialogueTerminal, SignalsRestoreTheTerminal) {
     struct Case {
         int signal;
         std::string why;
-        bool controlling_terminal = true;
+        terminal_control control = terminal_control::controlling;
     };
     std::vector<Case> cases = {
         {SIGHUP, "the terminal hung up"},
@@ -1081,10 +523,10 @@ TEST(DialogueTerminal, SignalsRestoreTheTerminal) {
         {SIGSYS, "a bad system call; a core dump by default"},
         // Under su or setsid the terminal is not the controlling one, and
         // the shell that gets it back keeps what the program leaves.
-        {SIGTERM, "terminated, at a terminal that is not the controlling one", false},
-        {SIGINT, "interrupted there", false},
-        {SIGHUP, "hung up there", false},
-        {SIGQUIT, "quit there", false},
+        {SIGTERM, "terminated, at a terminal that is not the controlling one", terminal_control::not_controlling},
+        {SIGINT, "interrupted there", terminal_control::not_controlling},
+        {SIGHUP, "hung up there", terminal_control::not_controlling},
+        {SIGQUIT, "quit there", terminal_control::not_controlling},
     };
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
         cases.push_back({signal, "real-time signal SIGRTMIN+" + std::to_string(signal - SIGRTMIN)});
@@ -1092,7 +534,7 @@ TEST(DialogueTerminal, SignalsRestoreTheTerminal) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why + " (" + std::to_string(c.signal) + ")");
         start_options options;
-        options.controlling_terminal = c.controlling_terminal;
+        options.control = c.control;
         terminal_session session(options);
         session.reach_final_wait();
         if (kill(session.pid(), c.signal) != 0) {
@@ -1100,8 +542,8 @@ TEST(DialogueTerminal, SignalsRestoreTheTerminal) {
             // signals that it can map onto the host's, which start two
             // higher: the last two do not exist there, and no process can
             // send them (kill fails with EINVAL).
-            ASSERT_TRUE(*launcher != '\0' && errno == EINVAL) << std::strerror(errno);
-            std::printf("signal %d does not exist under %s: nothing can send it\n", c.signal, launcher);
+            ASSERT_TRUE(*launcher() != '\0' && errno == EINVAL) << std::strerror(errno);
+            std::printf("signal %d does not exist under %s: nothing can send it\n", c.signal, launcher());
             continue;
         }
         const int status = session.wait_status();
@@ -1138,17 +580,18 @@ TEST(DialogueTerminal, ContinueSignalsDuringTheKeyPressLeaveTheTerminalRestored)
 
 TEST(DialogueTerminal, StopAndContinueTwiceDuringTheWait) {
     struct Case {
-        bool controlling_terminal;
+        terminal_control control;
         const char* why;
     };
     const Case cases[] = {
-        {true, "at the controlling terminal"},
-        {false, "at a terminal that is not the controlling one, where the stop restores all the same"},
+        {terminal_control::controlling, "at the controlling terminal"},
+        {terminal_control::not_controlling,
+         "at a terminal that is not the controlling one, where the stop restores all the same"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         start_options options;
-        options.controlling_terminal = c.controlling_terminal;
+        options.control = c.control;
         terminal_session session(options);
         session.reach_final_wait();
         for (const char* why : {"the first stop", "the second stop: the stop handler is armed again"}) {
@@ -1349,25 +792,24 @@ TEST(DialogueTerminal, TheScreenIsClearedOnTheTerminalOnly) {
     struct Case {
         const char* term;
         bool output_to_file;
-        bool controlling_terminal;
+        terminal_control control;
         bool clears;
         const char* why;
-        bool another_controlling_terminal = false;
     };
+    using enum terminal_control;
     const Case cases[] = {
-        {"xterm", true, true, true, "output to a file: the controlling terminal is cleared"},
-        {"dumb", true, true, false, "a dumb terminal: nothing is cleared"},
-        {"xterm", false, false, true, "not the controlling terminal: the one standard output is"},
-        {"xterm", true, false, true, "neither, output to a file: the one standard input is"},
-        {"xterm", false, false, true, "another terminal is the controlling one: the dialogue's is cleared", true},
-        {"xterm", true, false, true, "and so with output to a file", true},
+        {"xterm", true, controlling, true, "output to a file: the controlling terminal is cleared"},
+        {"dumb", true, controlling, false, "a dumb terminal: nothing is cleared"},
+        {"xterm", false, not_controlling, true, "not the controlling terminal: the one standard output is"},
+        {"xterm", true, not_controlling, true, "neither, output to a file: the one standard input is"},
+        {"xterm", false, other_controlling, true, "another terminal is the controlling one: the dialogue's is cleared"},
+        {"xterm", true, other_controlling, true, "and so with output to a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         start_options options;
         options.output_to_file = c.output_to_file;
-        options.controlling_terminal = c.controlling_terminal;
-        options.another_controlling_terminal = c.another_controlling_terminal;
+        options.control = c.control;
         options.term = c.term;
         terminal_session session(options);
         if (c.clears) {
