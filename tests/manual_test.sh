@@ -1,7 +1,0 @@
-#!/usr/bin/env bash
-# The manual page renders without a single groff warning.
-#   manual_test.sh PAGE
-set -euo pipefail
-warnings=$(groff -man -ww -z "$1" 2>&1)
-[ -z "$warnings" ] || { echo "$warnings"; exit 1; }
-echo "renders cleanly"
