@@ -20,6 +20,8 @@
 //   int 16h AH=05h  put_key                put a key into the buffer (the
 //                                          tests' tool)
 //   int 10h AH=00h  set_video_mode         (the tests' tool)
+//   int 10h AH=05h  select_page            the active text page (the
+//                                          tests' tool)
 //   int 10h AX=1112h load_8x8_font         50 rows on a VGA (the tests' tool)
 //   int 10h AX=1003h set_blink             blink or bright backgrounds
 //                                          (the tests' tool)
@@ -231,6 +233,13 @@ inline void set_video_mode(std::uint8_t mode) {
     asm volatile("int $0x10"
                  :
                  : "a"(std::uint16_t{mode})
+                 : "memory", "cc");
+}
+
+inline void select_page(std::uint8_t page) {
+    asm volatile("int $0x10"
+                 :
+                 : "a"(static_cast<std::uint16_t>(0x0500 | page))
                  : "memory", "cc");
 }
 
