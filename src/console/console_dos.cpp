@@ -20,14 +20,15 @@
 //   MS-DOS's line input        at most 127 characters, ended by Enter:
 //                              every read holds a whole line
 //   DOSBox's line input        a line of any length, handed over in pieces
-//                              of the size asked for: the reads ask for 2
+//                              of the size asked for, a read ending early
+//                              only at the line's CR: the reads ask for 2
 //                              bytes less than the buffer holds, and the
 //                              keys after a first piece that is full are
-//                              refused as MS-DOS's line input refuses keys
-//                              past its limit, with the bell (BEL) and no
-//                              echo, up to Enter, which is echoed; so a typed
-//                              line is at most 510 characters, handed over
-//                              whole, and nothing of it is left after it
+//                              refused, with the bell (BEL) and no echo,
+//                              Backspace too, up to Enter, which is
+//                              echoed; so a typed line is at most 510
+//                              characters, handed over whole, and nothing
+//                              of it is left after it
 //   a line end                 always CR LF: LF added after a CR where the
 //                              read had no room for it, CR LF after a
 //                              piece whose rest was refused
@@ -36,6 +37,11 @@
 //                              DOSBox's line input puts it into the line:
 //                              the second byte is its scan code and never
 //                              a character of its own (Ctrl-2's is 3)
+//   a 0 followed by 0 or CR    what Backspace leaves of such a key: it
+//                              takes back one byte, the scan code, and
+//                              leaves the 0 (no scan code is 0 or CR); a 0
+//                              left so and a Ctrl-C after it are 0 and 3,
+//                              the bytes of Ctrl-2, and are taken as Ctrl-2
 //   Ctrl-C                     ends the program at once, with nothing more
 //                              written, and with ERRORLEVEL 3 (the key's
 //                              code): MS-DOS's line input calls int 23h as
@@ -142,49 +148,49 @@ private:
 // What a piece of a typed line, as DOS's line input handed it over, holds.
 struct typed_piece {
     bool has_ctrl_c = false;
-    bool ends_line = false;          // its last byte is the line's CR, or the LF after it
+    bool ends_line = false;          // the line's CR, and the LF after it where it fits, end the piece
     bool scan_code_pending = false;  // its last byte is the 0 of a key whose scan code DOS still holds
 };
 
-typed_piece look_at_piece(const char* bytes, std::size_t size) {
+// `full`: the read gave as many bytes as it asked for.  No key has the
+// character 0 with the scan code 0 or 0Dh (CR's), and DOSBox's line input
+// ends a read early only at the line's CR; so the byte after a 0 is its
+// scan code unless it is 0 or CR, a CR is the line's end wherever it
+// stands, and a 0 that ends a full read is the first half of the key that
+// filled it (a 0 that Backspace left is followed by what filled the read).
+typed_piece look_at_piece(const char* bytes, std::size_t size, bool full) {
     typed_piece piece;
-    bool scan_code_next = false;
-    char previous = 0;
     for (std::size_t i = 0; i < size; ++i) {
-        const char c = bytes[i];
-        const bool scan_code = scan_code_next;
-        scan_code_next = !scan_code && c == 0;
-        if (scan_code || c == 0) {
-            piece.ends_line = false;
-            previous = 0;
-            continue;
+        if (bytes[i] == 0) {
+            if (i + 1 < size && bytes[i + 1] != 0 && bytes[i + 1] != carriage_return) ++i;
+        } else if (bytes[i] == ctrl_c) {
+            piece.has_ctrl_c = true;
         }
-        if (c == ctrl_c) piece.has_ctrl_c = true;
-        piece.ends_line = c == carriage_return || (c == line_feed && previous == carriage_return);
-        previous = c;
     }
-    piece.scan_code_pending = scan_code_next;
+    piece.ends_line = !full || bytes[size - 1] == carriage_return || (size > 1 && bytes[size - 2] == carriage_return);
+    piece.scan_code_pending = full && bytes[size - 1] == 0;
     return piece;
 }
 
 // The rest of a typed line whose first piece filled the read, refused key
-// by key from the BIOS as MS-DOS's line input refuses keys past its limit:
-// the bell for each, no echo, until Enter, which is echoed as CR LF.
-// Ctrl-C ends the program.  A scan code that DOS still holds of the piece's
-// last key is taken first, so that nothing of the line is left.
+// by key from the BIOS, Backspace too (the piece is handed over as it is):
+// the bell for each, no echo, until Enter, which is echoed as CR LF, all
+// on the active page, where DOS's line input echoes.  Ctrl-C ends the
+// program.  A scan code that DOS still holds of the piece's last key is
+// taken first, without the echo that a read through the handle would give
+// it, so that nothing of the line is left and nothing is shown that was
+// not typed.
 void refuse_rest_of_line(bool scan_code_pending) {
-    if (scan_code_pending) {
-        char scan_code;
-        dos::read_handle(input_handle, &scan_code, 1);
-    }
+    if (scan_code_pending) dos::read_byte_without_echo();
+    const std::uint8_t page = dos::far_byte(dos::bios_data, dos::active_page);
     for (;;) {
         const auto character = static_cast<char>(dos::read_key());
         if (character == carriage_return) break;
         if (character == ctrl_c) dos::end_program(dos::ctrl_c_errorlevel);
-        dos::echo(bell);
+        dos::echo(page, bell);
     }
-    dos::echo(carriage_return);
-    dos::echo(line_feed);
+    dos::echo(page, carriage_return);
+    dos::echo(page, line_feed);
 }
 
 }  // namespace
@@ -214,9 +220,10 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
     // At the console, room for the CR LF that may have to be added.
     const std::size_t room = terminal_ && capacity > 2 ? 2 : 0;
     handle_bytes bytes(input_handle);
-    std::size_t size = bytes.read(buffer, capacity - room);
+    const std::size_t request = std::min<std::size_t>(capacity - room, 0x8000);
+    std::size_t size = bytes.read(buffer, request);
     if (size == 0 || room == 0) return size;
-    const typed_piece piece = look_at_piece(buffer, size);
+    const typed_piece piece = look_at_piece(buffer, size, size == request);
     if (piece.has_ctrl_c) dos::end_program(dos::ctrl_c_errorlevel);
     if (!piece.ends_line) {
         refuse_rest_of_line(piece.scan_code_pending);

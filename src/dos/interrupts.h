@@ -5,6 +5,7 @@
 // reached through FS.
 //
 //   int 21h AH=3Fh  read_handle            read from a file or device handle
+//   int 21h AH=07h  read_byte_without_echo  one byte of standard input
 //   int 21h AH=40h  write_handle           write to a handle
 //   int 21h AX=4400h device_information    what a handle is (IOCTL)
 //   int 21h AX=4401h set_device_information  a device's mode (IOCTL)
@@ -20,6 +21,8 @@
 //   int 16h AH=05h  put_key                put a key into the buffer (the
 //                                          tests' tool)
 //   int 10h AH=00h  set_video_mode         (the tests' tool)
+//   int 10h AH=05h  select_page            the active text page (the
+//                                          tests' tool)
 //   int 10h AX=1112h load_8x8_font         50 rows on a VGA (the tests' tool)
 //   int 10h AX=1003h set_blink             blink or bright backgrounds
 //                                          (the tests' tool)
@@ -52,6 +55,18 @@ inline int read_handle(std::uint16_t handle, void* buffer, std::uint16_t count) 
                  : "a"(std::uint16_t{0x3f00}), "b"(handle), "c"(count), "d"(offset_of(buffer))
                  : "memory");
     return failed ? -1 : result;
+}
+
+// Reads one byte of standard input, without echo and without a check for
+// Ctrl-C.  From DOSBox's console, the scan code that its line input holds
+// of a key comes first (a read through the handle would echo it).
+inline std::uint8_t read_byte_without_echo() {
+    std::uint16_t result = 0x0700;
+    asm volatile("int $0x21"
+                 : "+a"(result)
+                 :
+                 : "memory", "cc");
+    return static_cast<std::uint8_t>(result);
 }
 
 // Writes `count` bytes; the number written, or -1 on an error.
@@ -194,13 +209,16 @@ extern "C" [[noreturn]] void leave_program();
     __builtin_unreachable();
 }
 
-// The character on the screen at the cursor, as DOS's line input echoes
-// it: a control character does what the BIOS does with it (CR, LF, a beep
-// for BEL) and the cursor moves on.
-inline void echo(char c) {
+// The character on the screen at the cursor of `page` (BH), as DOS's line
+// input echoes it on the active page: a control character does what the
+// BIOS does with it (CR, LF, a beep for BEL) and the cursor moves on.  Some
+// BIOSes write to the active page whatever BH says (DOSBox's does), others
+// to BH's.
+inline void echo(std::uint8_t page, char c) {
     asm volatile("int $0x10"
                  :
-                 : "a"(static_cast<std::uint16_t>(0x0e00 | static_cast<unsigned char>(c))), "b"(std::uint16_t{0x0007})
+                 : "a"(static_cast<std::uint16_t>(0x0e00 | static_cast<unsigned char>(c))),
+                   "b"(static_cast<std::uint16_t>(page << 8 | 0x07))
                  : "memory", "cc");
 }
 
@@ -231,6 +249,13 @@ inline void set_video_mode(std::uint8_t mode) {
     asm volatile("int $0x10"
                  :
                  : "a"(std::uint16_t{mode})
+                 : "memory", "cc");
+}
+
+inline void select_page(std::uint8_t page) {
+    asm volatile("int $0x10"
+                 :
+                 : "a"(static_cast<std::uint16_t>(0x0500 | page))
                  : "memory", "cc");
 }
 

@@ -22,7 +22,7 @@ dos_folder "$dir" "$program" "$tool"
 
 # Keys as the BIOS gives them: scan code and character.
 declare -A key=(
-  [1]=0231 [2]=0332 [3]=0433 [4]=0534 [6]=0736 [9]=0A39 [space]=3920 [enter]=1C0D
+  [1]=0231 [2]=0332 [3]=0433 [4]=0534 [5]=0635 [6]=0736 [7]=0837 [9]=0A39 [space]=3920 [enter]=1C0D
   [a]=1E61 [k]=256B [q]=1071 [x]=2D78 [y]=1579 [z]=2C7A [ctrl-c]=2E03 [ctrl-z]=2C1A
 )
 words_of() { for k in "$@"; do printf '%s ' "${key[$k]:-$k}"; done; }
@@ -52,13 +52,15 @@ run() {
 }
 
 # What a dump says: the header's fields, a row's text (blanks at its end
-# dropped, a control byte as \xNN), and the cells from a row on that are not
-# a blank of the given attribute.
+# dropped, escaped), and the cells from a row on that are not a blank of
+# the given attribute.
 header() { head -1 "$dir/$1.TXT" | tr -d '\r'; }
 row() {
   perl -ne 'BEGIN { $row = shift } next unless $. == $row + 2; my ($c) = split / /; $_ = pack("H*", $c);
-            s/ +$//; s/([\x00-\x1f])/sprintf("\\x%02X", ord $1)/ge; print; exit' "$2" "$dir/$1.TXT"
+            s/ +$//; print; exit' "$2" "$dir/$1.TXT" | escaped
 }
+# Text with each control byte and each byte from 7Fh on as \xNN.
+escaped() { perl -pe 's/([\x00-\x1f\x7f-\xff])/sprintf("\\x%02X", ord $1)/ge'; }
 not_blank() {
   perl -ne 'BEGIN { ($from, $attribute) = (shift, shift) } next if $. < $from + 2; s/\r?\n//; my ($c, $a) = split / /;
             for my $i (0 .. length($c) / 2 - 1) {
@@ -226,28 +228,57 @@ long_lines)
     feed "D$n" $(line_of "$n" last)
     run "D$n"
   done
+  # A key without a character as the 510th: its 0 ends the read, and DOSBox
+  # holds its scan code for the next read, which would echo it.  A grey
+  # arrow and Backspace as the 508th: its 0 is left, and the line's CR LF
+  # fill the read.
+  # shellcheck disable=SC2046
+  feed K510 $(line_of 509 | sed 's/ enter k$/ 4BE0 x y z enter k/')
+  run K510
+  # shellcheck disable=SC2046
+  feed B508 $(line_of 507 | sed 's/ enter k$/ 4BE0 0E08 enter k/')
+  run B508
+  # Backspace after the 510th character is refused like any other key.
+  # shellcheck disable=SC2046
+  feed R510 $(line_of 510 | sed 's/ enter k$/ 0E08 enter k/')
+  run R510
   # Ctrl-C among the keys refused, with no Enter after it.
   # shellcheck disable=SC2046
   feed CREFUSED $(line_of 520 | sed 's/ x y z enter k$//') ctrl-c
   run CREFUSED
+  # Text page 1 active, with a BIOS whose teletype writes to the page that
+  # BH names: the bell and line end of the keys refused come on page 1.
+  step "DOSTOOL.COM TELETYPE"
+  step "DOSTOOL.COM PAGE 1"
+  # shellcheck disable=SC2046
+  feed P520 $(line_of 520)
+  run P520
+  step "DOSTOOL.COM PAGE 0"
   dosbox_session "$dir" RUN.BAT 120
-  for name in "${lengths[@]/#/L}" D509 D510; do
-    n=${name#?}
-    why="a typed line of $n characters"
-    [ "${name::1}" = L ] || why+=", the last answer at its end"
+  # Each name: why, and what the line's echo ends in after the 6.
+  declare -A long=(
+    [K510]="a key without a character as the 510th character" [K510_end]='xyz\xE0'
+    [B508]="a key without a character taken back by Backspace as the 508th character" [B508_end]=xyz
+    [R510]="Backspace after the 510th character" [R510_end]=xyz
+    [P520]="a typed line of 520 characters on text page 1" [P520_end]=""
+  )
+  for n in "${lengths[@]}"; do
+    long[L$n]="a typed line of $n characters"
+    # What the line kept of "xyz": nothing of the keys refused.
+    kept=$((510 - n + 3))
+    long[L${n}_end]=$([ "$kept" -gt 0 ] && printf xyz | cut -c1-"$kept" || true)
+  done
+  for name in "${lengths[@]/#/L}" D509 D510 K510 B508 R510 P520; do
+    why=${long[$name]:-"a typed line of ${name#?} characters, the last answer at its end"}
     check_status "$name" 107
     check_nothing_left "$name"
     check_result "$name" 5.00
     # The line's echo, "Px   " and up to 510 characters, takes rows 3 to
     # 9; the prompts come after its line end, never inside it.
     check_rows "$name" 10 Py
-    if [ "${name::1}" = L ]; then
-      # The echo ends in what the line kept of "xyz": nothing of the keys
-      # refused.
-      kept=$((510 - n + 3))
-      expected_end=$([ "$kept" -gt 0 ] && printf xyz | cut -c1-"$kept" || true)
-      got=$(screen_text "$name" | perl -ne 'print $1 if /6 *(x?y?z?) *Py/')
-      [ "$got" = "$expected_end" ] || fail "the line's echo ends in \"$got\" before the prompts, not \"$expected_end\""
+    if [ "${name::1}" != D ]; then
+      got=$(screen_text "$name" | perl -ne 'print $1 if /6 *(\S*) *Py/' | escaped)
+      [ "$got" = "${long[${name}_end]}" ] || fail "the line's echo ends in \"$got\" before the prompts, not \"${long[${name}_end]}\""
     fi
     echo "checked: $why"
   done
@@ -257,19 +288,29 @@ long_lines)
   check_blank_from CREFUSED 10 07
   ;;
 line_input)
-  # Keys in DOSBox's line input, in the answer "9 KEY 1": Escape comes as
-  # the byte 27, a key without a character as 0 and its scan code (Ctrl-2's
-  # is 3, which is no Ctrl-C), alpha as E0h.  Each ends the number 9, and
-  # the answers after it fail: 9.00.
+  # Keys in DOSBox's line input, in the answer at Px, then Enter and the
+  # key k: Escape comes as the byte 27, a key without a character as 0 and
+  # its scan code (Ctrl-2's is 3, which is no Ctrl-C), alpha as E0h; each
+  # ends the number, and the answers after it fail.  Backspace takes back
+  # one byte: of such a key its scan code, leaving its 0.  Each row: a name,
+  # the keys, the result, the echo of the answer (after "Px   "), the row
+  # after it, why.
   keys=(
-    ESC 011B "Escape"
-    LEFT 4BE0 "the grey left arrow"
-    F3 3D00 "F3, which MS-DOS's line input would take for its template"
-    CTRL2 0300 "Ctrl-2, the bytes 0 and 3"
-    ALPHA 00E0 "alpha, typed as Alt with 224 on the keypad"
+    ESC "9 011B 1" 9.00 '9\x1B1' Py "Escape"
+    LEFT "9 4BE0 1" 9.00 '9\xE01' Py "the grey left arrow"
+    F3 "9 3D00 1" 9.00 '9\x001' Py "F3, which MS-DOS's line input would take for its template"
+    CTRL2 "9 0300 1" 9.00 '9\x001' Py "Ctrl-2, the bytes 0 and 3"
+    ALPHA "9 00E0 1" 9.00 '9\xE01' Py "alpha, typed as Alt with 224 on the keypad"
+    SHOWN "9 4BE0 1 3D00 2 4B00 3" 9.00 '9\xE01\x002\x003' Py "the grey arrow shown as E0h's character, F3 and the keypad's arrow as the byte 0's, a blank"
+    BLANK "7 3D00 1 space 2 space 3" 7.00 '7\x001 2 3' Py "F3 shown as a blank among numbers"
+    TAKEN "5 4BE0 0E08" 5.00 5 Py "the grey left arrow and Backspace, its 0 left at the line's end"
+    CTRL2BS "5 4BE0 0E08 0300" 5.00 '5\x00' Py "Ctrl-2 after a 0 left by Backspace: the bytes 0 0 3"
+    CTRLCBS "5 4BE0 0E08 ctrl-c" 5.00 '5\x03' Py "Ctrl-C after a 0 left by Backspace: the bytes of Ctrl-2, 0 and 3"
+    TWICE "1 2 4BE0 0E08 0E08 enter 2 enter 4 enter 6" 8.94 1 "Py   2" "the grey left arrow and two Backspaces: the second takes its 0 and erases the 2 from the screen"
   )
-  for ((i = 0; i < ${#keys[@]}; i += 3)); do
-    feed "${keys[i]}" 9 "${keys[i + 1]}" 1 enter k
+  for ((i = 0; i < ${#keys[@]}; i += 6)); do
+    # shellcheck disable=SC2086
+    feed "${keys[i]}" ${keys[i + 1]} enter k
     run "${keys[i]}"
   done
   # Ctrl-C, then nothing for 54 ticks (3 seconds), then Enter; and Ctrl-C
@@ -279,10 +320,11 @@ line_input)
   feed UNDO 1 enter 2 ctrl-c 0E08 enter 4 enter 6 enter k
   run UNDO
   dosbox_session "$dir" RUN.BAT 120
-  for ((i = 0; i < ${#keys[@]}; i += 3)); do
-    why="${keys[i + 2]} in an answer"
+  for ((i = 0; i < ${#keys[@]}; i += 6)); do
+    why="${keys[i + 5]} in an answer"
     check_status "${keys[i]}" 107
-    check_result "${keys[i]}" 9.00
+    check_result "${keys[i]}" "${keys[i + 2]}"
+    check_rows "${keys[i]}" 3 "Px   ${keys[i + 3]}" "${keys[i + 4]}"
     check_nothing_left "${keys[i]}"
     echo "checked: $why"
   done

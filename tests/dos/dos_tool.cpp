@@ -27,6 +27,11 @@
 //                               hold a Ctrl-C (a 3 not after a 0) calls
 //                               int 23h, as MS-DOS's line input does (at
 //                               the key there, at the read's end here)
+//   DOSTOOL TELETYPE            stays resident, hooked to int 10h, and makes
+//                               the teletype (AH=0Eh) write to the page
+//                               that BH names, as a BIOS may (DOSBox's
+//                               writes to the active page whatever BH
+//                               says)
 //   DOSTOOL RAW 1               sets (1) or clears (0) the raw bit of
 //                               standard input's device word
 //   DOSTOOL DEVICE FILE         writes to FILE standard input's device word
@@ -35,6 +40,8 @@
 //                               attribute; the cursor stays
 //   DOSTOOL PAINT 58 4E         the same in the cursor's cell alone
 //   DOSTOOL MODE 1              sets a video mode
+//   DOSTOOL PAGE 1              makes a text page the active one (what
+//                               DUMP reads)
 //   DOSTOOL ROWS50              50 rows in the colour text mode (8x8 font)
 //   DOSTOOL BLINK 0             bit 7 of attributes: 1 blink, 0 background
 //   DOSTOOL LEAVE 40            stays resident, so that the next program
@@ -282,6 +289,52 @@ console_spy:
     lretw $2
 )");
 
+// The resident teletype of TELETYPE, in teletype_on_page, its entry from
+// int 10h: a teletype call for another page than the active one is made on
+// that page, which is made the active one for the call.
+extern "C" {
+[[gnu::used]] std::uint32_t teletype_chain;  // the int 10h handler before it
+void teletype_on_page();
+}
+
+asm(R"(
+    .section .text.teletype_on_page, "ax", @progbits
+    .globl teletype_on_page
+teletype_on_page:
+    cmpb $0x0e, %ah
+    je 1f
+    ljmpw *%cs:teletype_chain
+1:
+    pushw %ds
+    pushw %dx
+    pushw $0x40
+    popw %ds
+    movb 0x62, %dl
+    cmpb %dl, %bh
+    je 2f
+    pushw %ax
+    movb $0x05, %ah
+    movb %bh, %al
+    pushfw
+    lcallw *%cs:teletype_chain
+    popw %ax
+    pushw %ax
+    pushfw
+    lcallw *%cs:teletype_chain
+    movb $0x05, %ah
+    movb %dl, %al
+    pushfw
+    lcallw *%cs:teletype_chain
+    popw %ax
+    popw %dx
+    popw %ds
+    iretw
+2:
+    popw %dx
+    popw %ds
+    ljmpw *%cs:teletype_chain
+)");
+
 constexpr char feeder_mark[] = "FEEDKEYS";
 constexpr char spy_mark[] = "MSDOSCON";
 
@@ -411,6 +464,13 @@ void leave(unsigned kib) {
     spy_raw = static_cast<std::uint8_t>(device_information(0) & is_raw);
     spy_chain = interrupt_vector(0x21);
     set_interrupt_vector(0x21, offset_of(reinterpret_cast<const void*>(&console_spy)));
+    stay_resident(static_cast<std::uint16_t>((offset_of(__bss_end) + 15) >> 4));
+}
+
+// TELETYPE: this program made the resident teletype.
+[[noreturn]] void stay_as_teletype() {
+    teletype_chain = interrupt_vector(0x10);
+    set_interrupt_vector(0x10, offset_of(reinterpret_cast<const void*>(&teletype_on_page)));
     stay_resident(static_cast<std::uint16_t>((offset_of(__bss_end) + 15) >> 4));
 }
 
@@ -579,6 +639,8 @@ int main() {
         const char* calls_ctrl_c = args.word();
         if (calls_ctrl_c == nullptr || resident_spy() != 0) return 2;
         stay_as_console(hex(calls_ctrl_c) != 0);
+    } else if (same(command, "TELETYPE")) {
+        stay_as_teletype();
     } else if (same(command, "DEVICE")) {
         const char* name = args.word();
         if (name == nullptr) return 2;
@@ -598,6 +660,10 @@ int main() {
         const char* mode = args.word();
         if (mode == nullptr) return 2;
         set_video_mode(static_cast<std::uint8_t>(hex(mode)));
+    } else if (same(command, "PAGE")) {
+        const char* page = args.word();
+        if (page == nullptr) return 2;
+        select_page(static_cast<std::uint8_t>(hex(page)));
     } else if (same(command, "ROWS50")) {
         load_8x8_font();
     } else if (same(command, "BLINK")) {
