@@ -1,7 +1,42 @@
 #!/usr/bin/env bash
-# The manual page renders without a single groff warning.
-#   manual_test.sh PAGE
+# The manual page renders without a single groff warning.  Given the
+# English page too, PAGE is its Spanish translation, and also: man shows its
+# NAME and SYNOPSIS as NOMBRE and SINOPSIS, every section heading is one of
+# the Spanish man pages' usual names, and every line of the dialogue that
+# the English page shows (the program's own text) stands in it unchanged.
+#   manual_test.sh PAGE [ENGLISH_PAGE]
 set -euo pipefail
-warnings=$(groff -man -ww -z "$1" 2>&1)
-[ -z "$warnings" ] || { echo "$warnings"; exit 1; }
+page=$1 english=${2:-}
+fail() { echo "FAIL: $*"; exit 1; }
+warnings=$(groff -man -ww -z "$page" 2>&1)
+[ -z "$warnings" ] || { echo "$warnings"; fail "groff warns"; }
 echo "renders cleanly"
+[ -n "$english" ] || exit 0
+
+shown=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -L es -l "$page" 2>&1)
+grep -qx 'NOMBRE' <<<"$shown" || fail "man shows no NOMBRE"
+grep -qx '       distancia - distancia entre dos puntos del plano' <<<"$shown" || fail "NOMBRE is not the Spanish one"
+grep -qx 'SINOPSIS' <<<"$shown" || fail "man shows no SINOPSIS"
+echo "man -L es -l shows NOMBRE and SINOPSIS"
+
+headings=(NOMBRE SINOPSIS DESCRIPCIÓN OPCIONES ENTRADA SALIDA "FLUJOS REDIRIGIDOS" "ESTADO DE SALIDA" ENTORNO
+  ARCHIVOS NOTAS ERRORES EJEMPLOS "VÉASE TAMBIÉN")
+# The headings as man shows them: the lines that start at the margin,
+# between the header and the footer.
+mapfile -t shown_headings < <(sed '1d;$d' <<<"$shown" | grep -E '^[^ ]')
+for heading in "${shown_headings[@]}"; do
+  found=no
+  for name in "${headings[@]}"; do [ "$heading" = "$name" ] && found=yes; done
+  [ "$found" = yes ] || fail "section heading \"$heading\" is none of: ${headings[*]}"
+done
+[ "${#shown_headings[@]}" = "$(grep -c '^\.SH' "$page")" ] || fail "man shows ${#shown_headings[@]} headings"
+echo "its sections: ${shown_headings[*]}"
+
+# The dialogue's rows of the English page, as literal text.
+dialogue=0
+while IFS= read -r row; do
+  grep -qxF -- "$row" "$page" || fail "the dialogue's row \"$row\" is not in the Spanish page as it stands"
+  dialogue=$((dialogue + 1))
+done < <(grep -E '^ *[0-9]+  (\.DISTANCIA|Ingrese|[PQ][xy] |La distancia)' "$english")
+[ "$dialogue" -gt 0 ] || fail "no dialogue row found in $english"
+echo "the dialogue's $dialogue rows stand unchanged"
