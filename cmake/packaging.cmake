@@ -99,6 +99,7 @@ if(WIN32)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/zip_repack.cmake)
 elseif(DISTANCIA_DOS)
   # A DOS zip with no folder, every name 8.3: DISTANCI.COM, and the READMEs
   # and the licence as DOS text files: the English ones in code page 437,
@@ -109,6 +110,7 @@ elseif(DISTANCIA_DOS)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME dos)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/zip_repack.cmake)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   # A POSIX install, and the Debian package of it.
