@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The manual page renders without a single groff warning.  Given the
 # English page too, PAGE is its Spanish translation, and also: man shows its
-# NAME and SYNOPSIS as NOMBRE and SINOPSIS, every section heading is one of
+# NAME and SYNOPSIS as NOMBRE and SINOPSIS and breaks no word at a line
+# end, every section heading is one of
 # the Spanish man pages' usual names, and every line of the dialogue that
 # the English page shows (the program's own text) stands in it unchanged.
 #   manual_test.sh PAGE [ENGLISH_PAGE]
@@ -18,6 +19,10 @@ grep -qx 'NOMBRE' <<<"$shown" || fail "man shows no NOMBRE"
 grep -qx '       distancia - distancia entre dos puntos del plano' <<<"$shown" || fail "NOMBRE is not the Spanish one"
 grep -qx 'SINOPSIS' <<<"$shown" || fail "man shows no SINOPSIS"
 echo "man -L es -l shows NOMBRE and SINOPSIS"
+# No word broken at a line end: groff has no Spanish hyphenation patterns,
+# and its English ones break Spanish words in the wrong places (de-splazada).
+broken=$(grep -- '‐$' <<<"$shown" | head -3 || true)
+[ -z "$broken" ] || fail "man breaks words at line ends: $broken"
 
 headings=(NOMBRE SINOPSIS DESCRIPCIÓN OPCIONES ENTRADA SALIDA "FLUJOS REDIRIGIDOS" "ESTADO DE SALIDA" ENTORNO
   ARCHIVOS NOTAS ERRORES EJEMPLOS "VÉASE TAMBIÉN")

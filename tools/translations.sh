@@ -49,7 +49,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/doc" "$work/po"
 cp po4a.cfg README.md "$work/"
 cp doc/distancia.1 "$work/doc/"
-cp po/distancia.pot po/es.po po/README.es.add "$work/po/"
+cp po/distancia.pot po/es.po po/*.add "$work/po/"
 run_po4a "$work" 2>"$work/po4a.log" || { cat "$work/po4a.log"; fail "po4a"; }
 stale=0
 for file in "${generated[@]}"; do
