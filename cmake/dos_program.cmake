@@ -15,6 +15,27 @@ add_library(distancia_dos_runtime OBJECT
 target_include_directories(distancia_dos_runtime PUBLIC src)
 distancia_strict_warnings(distancia_dos_runtime)
 
+# The memory budget of the program's 64 KiB segment, each size once here:
+# the linker script checks the image against it (as symbols, --defsym),
+# the start-up enforces it (as macros), and the arena's host test measures
+# the exact comparison against it (dos_tests.cmake passes it on).
+#   DISTANCIA_DOS_STACK_RESERVE   the stack below the top of the segment:
+#                                 what the deepest call chain of the
+#                                 dialogue needs, with room to spare
+#   DISTANCIA_DOS_ARENA_MINIMUM   the least arena, below which the start-up
+#                                 ends the program before anything is
+#                                 written
+#   DISTANCIA_DOS_ARENA_RESERVE   the least arena that the image must leave
+#                                 with the whole segment: what the exact
+#                                 comparison takes for exponents down to
+#                                 -36,000, the README's promise
+set(DISTANCIA_DOS_STACK_RESERVE 4096)
+set(DISTANCIA_DOS_ARENA_MINIMUM 16384)
+set(DISTANCIA_DOS_ARENA_RESERVE 31552)
+target_compile_definitions(distancia_dos_runtime PRIVATE
+  DISTANCIA_DOS_STACK_RESERVE=${DISTANCIA_DOS_STACK_RESERVE}
+  DISTANCIA_DOS_ARENA_MINIMUM=${DISTANCIA_DOS_ARENA_MINIMUM})
+
 set(DISTANCIA_DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/dos/com.ld)
 
 # distancia_dos_program(target com_name): makes the executable `target`
@@ -23,6 +44,9 @@ set(DISTANCIA_DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/dos/com.ld)
 function(distancia_dos_program target com_name)
   target_link_libraries(${target} PRIVATE distancia_dos_runtime)
   target_link_options(${target} PRIVATE -Wl,-T,${DISTANCIA_DOS_LINKER_SCRIPT}
+    -Wl,--defsym,stack_reserve=${DISTANCIA_DOS_STACK_RESERVE}
+    -Wl,--defsym,arena_minimum=${DISTANCIA_DOS_ARENA_MINIMUM}
+    -Wl,--defsym,arena_reserve=${DISTANCIA_DOS_ARENA_RESERVE}
     -Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map)
   set_target_properties(${target} PROPERTIES SUFFIX .elf LINK_DEPENDS ${DISTANCIA_DOS_LINKER_SCRIPT})
   add_custom_command(TARGET ${target} POST_BUILD

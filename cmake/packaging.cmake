@@ -156,7 +156,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   if(CMAKE_CROSSCOMPILING)
-    # For the target's architecture (cmake/cross-<preset>.cmake names it),
+    # For the target's architecture (its row of cmake/processors.txt names it),
     # with the C library and dynamic loader that dpkg-shlibdeps finds under
     # the cross root (lib64 holds the loader of a 64-bit MIPS), read with
     # the target's objdump (the staging script tells dpkg-shlibdeps the

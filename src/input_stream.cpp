@@ -9,7 +9,7 @@ bool input_stream::refill() {
     while (!ended_) {
         char* const begin = buffer_.data();
         const std::size_t n = source_.read(begin, buffer_size);
-        ended_inside_line_ = n == buffer_size && begin[n - 1] != '\n';
+        ended_inside_line_ = n > 0 && begin[n - 1] != '\n';
         if (n == 0) {
             ended_ = true;
             break;

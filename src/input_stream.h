@@ -49,12 +49,14 @@ public:
     const char* buffered_end() const { return end_; }
     void consume(std::size_t n) { next_ += n; }
 
-    // True when the bytes of the last refill, as the source gave them,
-    // filled the whole buffer and did not end with a line feed.  From a
-    // terminal, which gives one typed line per read, the rest of that line
-    // is then still in the terminal.  The raw bytes decide, before the
-    // translation: a Ctrl-Z ends what the stream delivers, not the typed
-    // line.  A refill that met the end of input ended no line.
+    // True when the bytes of the last refill, as the source gave them, did
+    // not end with a line feed.  From a terminal the typed line then goes
+    // on: it did not fit the buffer (its rest is still in the terminal's
+    // line input), or it is still being typed (at a terminal without line
+    // input); or Ctrl-D ended it there, which the console can tell.  The
+    // raw bytes decide, before the translation: a Ctrl-Z ends what the
+    // stream delivers, not the typed line.  A refill that met the end of
+    // input ended no line.
     bool last_refill_ended_inside_line() const { return ended_inside_line_; }
 
 private:

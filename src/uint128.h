@@ -43,7 +43,9 @@ constexpr uint128 subtract(uint128 a, uint128 b) {
 constexpr uint128 shift_left(uint128 a, int count) {
     assert(count >= 0 && count < 128);
     if (count == 0) return a;
-    if (count >= 64) return {a.lo << (count - 64), 0};
+    // The assert holds count below 128; but MinGW's assert is not known to
+    // end the program, and the analyzer of the Windows build walks past it.
+    if (count >= 64) return {a.lo << (count - 64), 0};  // NOLINT(clang-analyzer-core.UndefinedBinaryOperatorResult)
     return {(a.hi << count) | (a.lo >> (64 - count)), a.lo << count};
 }
 

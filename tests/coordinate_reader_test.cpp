@@ -291,7 +291,7 @@ TEST(CoordinateReader, RefillsOnlyWhenACharacterIsNeeded) {
 }
 
 // Whether the last refill ended inside a line: from a terminal, whether
-// the rest of that typed line is still in the terminal.
+// the rest of that typed line is still to come.
 TEST(CoordinateReader, KnowsWhenTheLastRefillEndedInsideALine) {
     const std::string answers = "1 2 4 6";
     const std::string blanks_to_512(512 - answers.size(), ' ');
@@ -305,7 +305,8 @@ TEST(CoordinateReader, KnowsWhenTheLastRefillEndedInsideALine) {
         {{answers + blanks_to_512 + "  \n"}, 4, true, "a line longer than the buffer: 512 bytes, no line feed"},
         {{answers + blanks_to_512.substr(1) + "\n"}, 4, false, "the line feed is the 512th byte"},
         {{answers + "\n"}, 4, false, "a short line"},
-        {{answers}, 4, false, "a short chunk without a line feed: Ctrl-D ended the line"},
+        {{answers + " "}, 4, true, "a short chunk without a line feed: the line goes on, or Ctrl-D ended it there"},
+        {{answers}, 4, false, "the end of input right after such a chunk: no line goes on"},
         {{answers + "\x1a" + blanks_to_512.substr(1) + "\n"}, 4, true, "Ctrl-Z ends what is delivered, not the typed line"},
         {{answers + blanks_to_512.substr(1) + "\r\n"}, 4, true, "the 512th byte is a carriage return"},
         {{std::string(510, ' ') + "12" + "34 5 6 7\n"}, 4, false, "a later refill took the rest of the line"},

@@ -1043,6 +1043,46 @@ TEST(DialogueTerminal, AnswersWithoutLineInputAreTakenAsTyped) {
     }
 }
 
+// Without line input the last answer's line is still being typed when the
+// result is written: what comes of it later, up to its end, is not the key.
+TEST(DialogueTerminal, TheRestOfTheLastLineTypedLaterIsNoKeyWithoutLineInput) {
+    struct Case {
+        void (*found)(termios&);
+        const char* line_end;
+        const char* why;
+    };
+    const Case cases[] = {
+        {without_line_input, "\r", "-icanon: Enter comes as a line feed"},
+        {[](termios& t) { cfmakeraw(&t); }, "\r", "stty raw: Enter comes as a carriage return, which ends the line"},
+        {[](termios& t) {
+             without_line_input(t);
+             t.c_cc[VMIN] = 5;
+             t.c_cc[VTIME] = 0;
+         },
+         "\n", "-icanon min 5: a read would wait for five bytes; Ctrl-J ends the line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        start_options options;
+        options.found = c.found;
+        terminal_session session(options);
+        ASSERT_TRUE(session.expect("Px   "));
+        session.type("1 2 4 6 ");
+        ASSERT_TRUE(session.expect(result_label));
+        ASSERT_TRUE(session.expect("5.00"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        session.type("xyz");
+        EXPECT_TRUE(session.still_running_after(300)) << "the line goes on: x is not the key";
+        session.type(c.line_end);
+        ASSERT_TRUE(session.wait_for_key_mode());
+        EXPECT_TRUE(session.still_running_after(300)) << "the line's end is not the key";
+        session.type("k");
+        EXPECT_EQ(session.exit_status(), 'k');
+        EXPECT_TRUE(session.settings_as_before());
+        EXPECT_EQ(session.unread_input(), "") << "nothing of the line is left for the shell";
+    }
+}
+
 // Every signal whose default action ends the process: the settings come
 // back, and the process still ends by that signal.
 TEST(DialogueTerminal, SignalsRestoreTheTerminal) {

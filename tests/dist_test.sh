@@ -46,23 +46,31 @@ done
 echo "the same SHA256SUMS; sha256sum -c passes in both"
 
 echo "-- what dist/ holds"
-version=$(sed -n 's/^project(distancia VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-expected=(SHA256SUMS "distancia-$version-dos.zip" "distancia-$version-linux-x86_64.tar.gz"
-  "distancia-$version-win64.zip" "distancia-$version.tar.gz" distancia.html)
-for architecture in amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x; do
-  expected+=("distancia_${version}_$architecture.deb")
-done
-listed=$(cd dist && LC_ALL=C ls)
-[ "$listed" = "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)" ] || fail "dist/ holds
-$listed"
-# Each of them named in the README's install section, in both languages.
+# Exactly the files that the README's install section lists, in English and
+# in Spanish: the names in backquotes there of a package, a zip, the page,
+# an archive and SHA256SUMS.
+listed_in() {
+  sed -n "/^## $2\$/,/^## /p" "$1" |
+    grep -oE '`(SHA256SUMS|distancia[^` /]*\.(deb|zip|html|tar\.gz))`' | tr -d '`' | LC_ALL=C sort -u
+}
+held=$(cd dist && LC_ALL=C ls)
 for readme in README.md:Install README.es.md:Instalación; do
-  section=$(sed -n "/^## ${readme#*:}\$/,/^## /p" "${readme%:*}")
-  for file in "${expected[@]}"; do
-    [[ $section == *"\`$file\`"* ]] || fail "${readme%:*}'s section ${readme#*:} does not list $file"
-  done
+  listed=$(listed_in "${readme%:*}" "${readme#*:}")
+  [ "$held" = "$listed" ] || fail "dist/ holds
+$held
+and ${readme%:*}'s section ${readme#*:} lists
+$listed"
 done
-echo "${#expected[@]} files, each listed in README.md and README.es.md"
+# A package for each release architecture of the processors' table, and
+# this machine's.
+version=$(sed -n 's/^project(distancia VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+while read -r preset _ _ architecture _ package _; do
+  case $preset in '' | '#'*) continue ;; esac
+  [ "$package" != release ] || [ -f "dist/distancia_${version}_$architecture.deb" ] ||
+    fail "dist/ has no package for the release architecture $architecture"
+done <cmake/processors.txt
+[ -f "dist/distancia_${version}_$(dpkg --print-architecture).deb" ] || fail "dist/ has no package for this machine"
+echo "$(wc -l <<<"$held") files, those that README.md and README.es.md list, a package for each release architecture"
 
 echo "-- the static Linux archive"
 name=distancia-$version-linux-x86_64

@@ -160,8 +160,10 @@ extended near_midpoint_above_one(std::uint64_t n) {
 }
 
 // The room that com.ld keeps for the arena at the least: what the exact
-// comparison takes for exponents down to -36,000.
-constexpr std::size_t reserve = 31552;
+// comparison takes for exponents down to -36,000; and the least arena with
+// which the program starts.  Both from the build (cmake/dos_program.cmake).
+constexpr std::size_t reserve = DISTANCIA_DOS_ARENA_RESERVE;
+constexpr std::size_t least_arena = DISTANCIA_DOS_ARENA_MINIMUM;
 constexpr std::uint64_t deepest = 36000;
 
 // Every n up to 36,000, each next to a midpoint so that the exact
@@ -193,8 +195,7 @@ TEST(DosArena, EveryExponentDownToTheDeepestFitsTheReserve) {
 }
 
 // Served from the reserve, the exact comparison gives what it gives with
-// all the memory there is; from the least arena of the DOS program, 16 KiB,
-// it ends the process through abort, before any result.
+// all the memory there is; from the least arena of the DOS program it ends the process through abort, before any result.
 TEST(DosArenaDeathTest, TheExactComparisonAbortsWhereTheArenaRunsOut) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const extended m = near_midpoint_above_one(deepest);
@@ -211,7 +212,7 @@ TEST(DosArenaDeathTest, TheExactComparisonAbortsWhereTheArenaRunsOut) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(q), std::bit_cast<std::uint32_t>(expected));
     EXPECT_EXIT(
         {
-            const serve_from region(begin, begin + 16384);
+            const serve_from region(begin, begin + least_arena);
             q = round_by_exact_comparison(m, deepest, bracket);
         },
         testing::KilledBySignal(SIGABRT), "");

@@ -20,4 +20,11 @@ add_executable(dos_arena_test
   ${PROJECT_SOURCE_DIR}/src/dos/arena.cpp)
 target_include_directories(dos_arena_test PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(dos_arena_test PRIVATE distancia_core GTest::gtest_main)
+# The DOS build's memory budget, which it passes on (dos_tests.cmake).
+foreach(size DISTANCIA_DOS_ARENA_RESERVE DISTANCIA_DOS_ARENA_MINIMUM)
+  if(NOT ${size})
+    message(FATAL_ERROR "${size} comes from the DOS build (cmake/dos_program.cmake)")
+  endif()
+  target_compile_definitions(dos_arena_test PRIVATE ${size}=${${size}})
+endforeach()
 distancia_strict_warnings(dos_arena_test)

@@ -10,12 +10,14 @@ distancia_strict_warnings(dos_tool)
 distancia_dos_program(dos_tool DOSTOOL.COM)
 
 # The program as the host's compiler builds it from the same sources, and
-# the runtime's host tests.
+# the runtime's host tests: a build tree has one compiler, and this one's is
+# the DOS one, so they come from a build of their own (ExternalProject).
 include(ExternalProject)
 ExternalProject_Add(dos_host
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR}/host
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISTANCIA_TESTS=OFF -DDISTANCIA_DOS_HOST_TESTS=ON
+    -DDISTANCIA_DOS_ARENA_RESERVE=${DISTANCIA_DOS_ARENA_RESERVE} -DDISTANCIA_DOS_ARENA_MINIMUM=${DISTANCIA_DOS_ARENA_MINIMUM}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
 set(host ${CMAKE_CURRENT_BINARY_DIR}/host)

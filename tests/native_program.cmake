@@ -3,7 +3,9 @@
 # byte.  DISTANCIA_NATIVE_PROGRAM names one built already (.ci/run gives the
 # default build's, through the environment variable of that name, so that
 # every cross build shares it); left empty, the program is built here, in
-# native/.  Sets native_program to its path.
+# native/: a build tree has one compiler, the target's, so this machine's
+# program comes from a build of its own, of these sources (ExternalProject).
+# Sets native_program to its path.
 set(DISTANCIA_NATIVE_PROGRAM "" CACHE FILEPATH "A distancia built natively from these sources, or empty to build one")
 if(DISTANCIA_NATIVE_PROGRAM)
   set(native_program ${DISTANCIA_NATIVE_PROGRAM})

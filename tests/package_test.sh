@@ -188,15 +188,16 @@ if [ "$emulated" = yes ]; then
   dpkg-deb --extract "$deb" "$root"
   echo "-- run under the emulator on a redirected input"
   # The command that runs the architecture's programs here, as the cross
-  # build's toolchain file gives it.
+  # build's toolchain file gives it for the build's processor.
   toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  processor=$(sed -n 's/^DISTANCIA_PROCESSOR:[A-Z]*=//p' "$build/CMakeCache.txt")
   cat >"$work/launcher.cmake" <<'EOF'
 include(${TOOLCHAIN})
 foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
   message(NOTICE "${word}")
 endforeach()
 EOF
-  mapfile -t launcher < <(cmake -DTOOLCHAIN="$toolchain" -P "$work/launcher.cmake" 2>&1)
+  mapfile -t launcher < <(cmake -DDISTANCIA_PROCESSOR="$processor" -DTOOLCHAIN="$toolchain" -P "$work/launcher.cmake" 2>&1)
   echo "${launcher[*]}"
   run_redirected "${launcher[@]}" "$root/usr/bin/distancia"
   echo "-- manual pages"

@@ -13,16 +13,22 @@
 # so two runs on one commit give the same SHA256SUMS.
 #   tools/dist.sh    (from anywhere, on a tree with no change left to commit;
 #                     the builds go to build-dist/, made anew)
-# The release architectures are Debian 12's: amd64, arm64, armel, armhf,
-# i386, mips64el, mipsel, ppc64el and s390x (riscv64 has a preset, but
-# became a release architecture only with Debian 13).  This machine's is
-# built by the package preset, the others by package-<architecture>; the
-# Linux archive is this machine's build too, and so needs an x86-64 one.
+# The release architectures: this machine's, built by the package preset,
+# and each of the processors' table (cmake/processors.txt) whose package
+# column says release, built by package-<architecture> (Debian 12's
+# release architectures: this amd64 machine's, arm64, armel, armhf, i386,
+# mips64el, mipsel, ppc64el and s390x).  The Linux archive is this machine's
+# build too, and so needs an x86-64 one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-release_architectures=(amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x)
+native=$(dpkg --print-architecture)
+release_architectures=("$native")
+while read -r preset _ _ architecture _ package _; do
+  case $preset in '' | '#'*) continue ;; esac
+  [ "$package" = release ] && [ "$architecture" != "$native" ] && release_architectures+=("$architecture")
+done <cmake/processors.txt
 
 git diff --quiet HEAD -- ||
   fail "this tree has changes not committed; dist/ is made of a commit: commit them first"
@@ -59,7 +65,7 @@ pack() {
 
 for architecture in "${release_architectures[@]}"; do
   preset=package-$architecture
-  [ "$architecture" = "$(dpkg --print-architecture)" ] && preset=package
+  [ "$architecture" = "$native" ] && preset=package
   build "$preset"
   pack "$preset"
 done

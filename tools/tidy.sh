@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # clang-tidy over the program's sources (src/) that a build compiles, with
-# that build's compile database; fails on any finding, and when the database
-# names no source of src/ at all, so that a run never passes by checking
-# nothing.
+# that build's compile database, whichever system the build is for: the
+# native builds, and the Windows, DOS and web builds with their own target
+# and headers.  Fails on any finding, and when the database names no
+# source of src/ at all, so that a run never passes by checking nothing.
 #   tools/tidy.sh [BUILD_DIR]      (default: build-clang-debug, asserts on)
+#
+# A GCC build's database (the Windows and DOS cross compilers) is first
+# made one that clang reads as GCC compiled, in BUILD_DIR/tidy/: each
+# command with --target= the compiler's own (-dumpmachine), the header
+# directories that the compiler searches with that command's options, in
+# its order (with clang's builtin headers in place of GCC's own: stddef.h,
+# stdint.h and the like are the compiler's part), and without the options
+# that clang does not know (it stops at them: GCC's optimisation switches).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-clang-debug}
@@ -15,6 +24,63 @@ src="$(pwd -P)/src/"
 sources=$(python3 -c 'import json, sys
 print(sum(e["file"].startswith(sys.argv[2]) for e in json.load(open(sys.argv[1]))))' "$database" "$src")
 [ "$sources" -gt 0 ] || { echo "$database compiles no file of $src"; exit 1; }
+
+checked=$build
+if ! python3 -c 'import json, os, sys
+sys.exit("clang" not in os.path.basename(json.load(open(sys.argv[1]))[0]["command"].split()[0]))' "$database"; then
+  checked=$build/tidy
+  mkdir -p "$checked"
+  python3 - "$database" "$checked/compile_commands.json" "$(clang++ -print-resource-dir)/include" <<'EOF'
+import functools, json, os, re, shlex, subprocess, sys
+
+database, converted, clang_builtins = sys.argv[1:]
+
+# GCC's own headers: lib/gcc*/<target>/<version>/include and include-fixed.
+gcc_builtin = re.compile(r"/lib/gcc[^/]*/[^/]+/[^/]+/include(-fixed)?$")
+
+def search_path(arguments, directory):
+    """The header directories, in order, that GCC searches with these options."""
+    options, rest = [], iter(arguments[1:])
+    for a in rest:
+        if a in ("-isystem", "-I", "-idirafter"):
+            options += [a, next(rest)]
+        elif a.startswith(("-m", "-f", "-std", "-nostd", "-isystem", "-I", "-idirafter", "@")):
+            options.append(a)
+    trace = subprocess.run([arguments[0], *options, "-xc++", "-E", "-v", "-"], cwd=directory, input="",
+                           capture_output=True, text=True, check=True).stderr
+    listed = trace.split("#include <...> search starts here:\n")[1].split("End of search list.")[0]
+    found, builtins_placed = [], False
+    for line in listed.splitlines():
+        path = os.path.realpath(line.strip())
+        if gcc_builtin.search(path):
+            if not builtins_placed:
+                found.append(clang_builtins)
+            builtins_placed = True
+        else:
+            found.append(path)
+    return found
+
+@functools.lru_cache(maxsize=None)
+def clang_knows(option, target):
+    """Whether clang takes the option silently, for this target."""
+    run = subprocess.run(["clang++", f"--target={target}", option, "-fsyntax-only", "-xc++", "-"], input="",
+                         capture_output=True, text=True)
+    return run.returncode == 0 and not run.stderr
+
+entries = []
+for entry in json.load(open(database)):
+    arguments = entry.get("arguments") or shlex.split(entry["command"])
+    target = subprocess.run([arguments[0], "-dumpmachine"], capture_output=True, text=True, check=True).stdout.strip()
+    kept = [a for a in arguments[1:] if not a.startswith(("-f", "-m")) or clang_knows(a, target)]
+    headers = [f"-isystem{d}" for d in search_path(arguments, entry["directory"])]
+    entries.append({"directory": entry["directory"], "file": entry["file"],
+                    "arguments": ["clang++", f"--target={target}", "-nostdinc", *headers, *kept]})
+json.dump(entries, open(converted, "w"), indent=1)
+EOF
+fi
+
 echo "clang-tidy over the $sources sources of $src that $build compiles"
 pattern=$(python3 -c 'import re, sys; print("^" + re.escape(sys.argv[1]))' "$src")
-run-clang-tidy -quiet -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -p "$build" "$pattern"
+# With NDEBUG undefined, as in clang-debug: the analyzer knows every
+# contract from its assert also where the build leaves them out.
+run-clang-tidy -quiet -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -extra-arg=-UNDEBUG -p "$checked" "$pattern"

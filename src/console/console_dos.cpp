@@ -76,6 +76,8 @@
 //   page 437, O with an acute accent in 850)             console's code
 //                                                        page
 #include "console/console.h"
+#include "console/crlf_writer.h"
+#include "console/redirected_key.h"
 
 #include <algorithm>
 #include <array>
@@ -110,15 +112,32 @@ bool is_grey_key(std::uint8_t scan_code) {
     return std::find(grey.begin(), grey.end(), scan_code) != grey.end();
 }
 
-// Writes all of `text`; gives up silently on an error or a full disk.
-void write_fully(std::string_view text) {
-    while (!text.empty()) {
-        const auto request = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), 0x8000));
-        const int n = dos::write_handle(output_handle, text.data(), request);
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(n));
+// A handle's bytes as DOS reads and writes them, with nothing added: a
+// read takes at most 32 KiB and gives 0 at the end or on an error; a write
+// gives up silently on an error or a full disk.
+class handle_bytes final : public byte_source, public byte_sink {
+public:
+    explicit handle_bytes(std::uint16_t handle) : handle_(handle) {}
+
+    std::size_t read(char* buffer, std::size_t capacity) override {
+        const int n = dos::read_handle(handle_, buffer, request_size(capacity));
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
-}
+
+    void write(std::string_view text) override {
+        while (!text.empty()) {
+            const int n = dos::write_handle(handle_, text.data(), request_size(text.size()));
+            if (n <= 0) return;
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    // The most that one call asks DOS for, of `size` bytes.
+    static std::uint16_t request_size(std::size_t size) { return static_cast<std::uint16_t>(std::min<std::size_t>(size, 0x8000)); }
+
+    std::uint16_t handle_;
+};
 
 // What a piece of a typed line, as DOS's line input handed it over, holds.
 struct typed_piece {
@@ -194,11 +213,9 @@ standard_output::~standard_output() = default;
 std::size_t standard_input::read(char* buffer, std::size_t capacity) {
     // At the console, room for the CR LF that may have to be added.
     const std::size_t room = terminal_ && capacity > 2 ? 2 : 0;
-    const auto request = static_cast<std::uint16_t>(std::min<std::size_t>(capacity - room, 0x8000));
-    const int n = dos::read_handle(input_handle, buffer, request);
-    if (n <= 0) return 0;
-    auto size = static_cast<std::size_t>(n);
-    if (room == 0) return size;
+    handle_bytes bytes(input_handle);
+    std::size_t size = bytes.read(buffer, capacity - room);
+    if (size == 0 || room == 0) return size;
     const typed_piece piece = look_at_piece(buffer, size);
     if (piece.has_ctrl_c) dos::end_program(dos::ctrl_c_errorlevel);
     if (!piece.ends_line) {
@@ -211,18 +228,12 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
     return size;
 }
 
+// The staging buffer is on the stack, which is small (the stack reserve of
+// cmake/dos_program.cmake).
 void standard_output::write(std::string_view text) {
-    std::array<char, 256> staging;
-    std::size_t size = 0;
-    for (const char c : text) {
-        if (size + 2 > staging.size()) {
-            write_fully({staging.data(), size});
-            size = 0;
-        }
-        if (c == '\n') staging[size++] = '\r';
-        staging[size++] = c;
-    }
-    write_fully({staging.data(), size});
+    std::array<char, 256> staging{};
+    handle_bytes raw(output_handle);
+    write_crlf(text, staging, raw);
 }
 
 bool standard_output::is_terminal() { return is_console(output_handle, dos::is_console_output); }
@@ -252,8 +263,8 @@ int getch() {
         const auto character = static_cast<std::uint8_t>(key);
         return character == 0 || (character == 0xe0 && is_grey_key(static_cast<std::uint8_t>(key >> 8))) ? 0 : character;
     }
-    char byte;
-    return dos::read_handle(input_handle, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : 0;
+    handle_bytes bytes(input_handle);
+    return redirected_key(bytes);
 }
 
 }  // namespace distancia

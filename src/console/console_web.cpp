@@ -24,9 +24,8 @@
 // included) or Ctrl-D (without one); Ctrl-D on an empty line is a read of 0,
 // the end of input.  The page writes each line end as CR LF.
 //
-// Control sequences written by clrscr (ECMA-48):
-//   ESC [ H     cursor to row 1, column 1
-//   ESC [ 2 J   erase the whole screen to blanks in the current colours
+// clrscr writes the control sequences of terminal_screen.h to standard
+// output when that is the page's terminal.
 //
 // A read of standard input and key_byte wait for the person at the page,
 // whose script cannot block: the build passes the module through binaryen's
@@ -37,12 +36,12 @@
 // one on a write drops the rest of that write.
 #include "console/console.h"
 #include "console/key_decoder.h"
+#include "console/redirected_key.h"
+#include "console/terminal_screen.h"
 
 #include <array>
 #include <cerrno>
 #include <cstddef>
-#include <cstdlib>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -93,6 +92,12 @@ std::size_t read_some(int fd, char* buffer, std::size_t capacity) {
     }
 }
 
+// Standard input's bytes as read_some reads them.
+class standard_input_bytes final : public distancia::byte_source {
+public:
+    std::size_t read(char* buffer, std::size_t capacity) override { return read_some(0, buffer, capacity); }
+};
+
 // Writes all of `text` to fd, retried when interrupted; gives up silently
 // on an error.
 void write_fully(int fd, std::string_view text) {
@@ -125,9 +130,8 @@ void standard_output::write(std::string_view text) { write_fully(1, text); }
 bool standard_output::is_terminal() { return isatty(1) == 1; }
 
 void clrscr() {
-    const char* term = std::getenv("TERM");
-    if (term != nullptr && std::strcmp(term, "dumb") == 0) return;
-    if (isatty(1) == 1) write_fully(1, "\x1b[H\x1b[2J");
+    if (term_is_dumb()) return;
+    if (isatty(1) == 1) write_fully(1, clear_screen_sequence);
 }
 
 void skip_rest_of_typed_line() {
@@ -140,8 +144,8 @@ int getch() {
         host_key_bytes bytes;
         return read_key(bytes);
     }
-    char byte;
-    return read_some(0, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : 0;
+    standard_input_bytes bytes;
+    return redirected_key(bytes);
 }
 
 }  // namespace distancia

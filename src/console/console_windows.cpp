@@ -81,7 +81,9 @@
 //   except Alt with Ctrl (AltGr) typing a printable
 //     character (no control code, no DEL)              that character
 #include "console/console.h"
+#include "console/crlf_writer.h"
 #include "console/key_decoder.h"
+#include "console/redirected_key.h"
 
 #include <windows.h>
 
@@ -127,6 +129,17 @@ void write_fully(HANDLE handle, std::string_view text) {
     }
 }
 
+// A standard handle's bytes as they are, read and written.
+class handle_bytes final : public byte_source, public byte_sink {
+public:
+    explicit handle_bytes(HANDLE handle) : handle_(handle) {}
+    std::size_t read(char* buffer, std::size_t capacity) override { return read_some(handle_, buffer, capacity); }
+    void write(std::string_view text) override { write_fully(handle_, text); }
+
+private:
+    HANDLE handle_;
+};
+
 // Who changes a console mode, outermost first.
 enum class mode_owner {
     output,  // standard_output, for the run
@@ -141,6 +154,7 @@ struct found_mode {
     HANDLE console = nullptr;  // none while its owner holds no change
     DWORD mode = 0;
 };
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): the control handler, which the system calls with the event alone, shares them
 SRWLOCK found_modes_lock = SRWLOCK_INIT;
 std::array<found_mode, 3> found_modes;
 // Set by the control handler: the process is ending.  The handler passes
@@ -150,6 +164,7 @@ std::array<found_mode, 3> found_modes;
 // program, so none changes any more.  Should a later handler keep the
 // event, the program goes on with the modes as found.
 bool ending = false;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 found_mode& entry(mode_owner owner) { return found_modes[static_cast<std::size_t>(owner)]; }
 
@@ -162,8 +177,8 @@ found_mode& entry(mode_owner owner) { return found_modes[static_cast<std::size_t
 BOOL WINAPI on_control_event(DWORD) {
     AcquireSRWLockExclusive(&found_modes_lock);
     ending = true;
-    for (auto it = found_modes.rbegin(); it != found_modes.rend(); ++it)
-        if (it->console != nullptr) SetConsoleMode(it->console, it->mode);
+    for (std::size_t i = found_modes.size(); i-- > 0;)
+        if (found_modes[i].console != nullptr) SetConsoleMode(found_modes[i].console, found_modes[i].mode);
     ReleaseSRWLockExclusive(&found_modes_lock);
     return FALSE;
 }
@@ -234,6 +249,17 @@ bool is_modifier(WORD virtual_key) {
     }
 }
 
+// The API's events are tagged unions: EventType names the member of Event
+// that holds the event, and a key event's character is the UnicodeChar of
+// its uChar, since the console is read through the W functions.
+const KEY_EVENT_RECORD* key_event(const INPUT_RECORD& record) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-union-access): the member that EventType names
+    return record.EventType == KEY_EVENT ? &record.Event.KeyEvent : nullptr;
+}
+wchar_t character(const KEY_EVENT_RECORD& key) {
+    return key.uChar.UnicodeChar;  // NOLINT(cppcoreguidelines-pro-type-union-access): the member that the W functions fill
+}
+
 bool is_high_surrogate(wchar_t c) { return c >= 0xd800 && c <= 0xdbff; }
 bool is_low_surrogate(wchar_t c) { return c >= 0xdc00 && c <= 0xdfff; }
 
@@ -269,8 +295,8 @@ void take_event(HANDLE input) {
 bool next_key_down(HANDLE input, ULONGLONG deadline, KEY_EVENT_RECORD& key) {
     INPUT_RECORD record;
     while (peek_by(input, deadline, record)) {
-        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
-            key = record.Event.KeyEvent;
+        if (const KEY_EVENT_RECORD* event = key_event(record); event != nullptr && event->bKeyDown != FALSE) {
+            key = *event;
             return true;
         }
         take_event(input);
@@ -290,7 +316,7 @@ constexpr ULONGLONG low_half_wait_ms = 1000;
 // stays for later.
 void consume_low_surrogate(HANDLE input) {
     KEY_EVENT_RECORD key;
-    if (next_key_down(input, GetTickCount64() + low_half_wait_ms, key) && is_low_surrogate(key.uChar.UnicodeChar))
+    if (next_key_down(input, GetTickCount64() + low_half_wait_ms, key) && is_low_surrogate(character(key)))
         take_event(input);
 }
 
@@ -317,9 +343,9 @@ public:
     int next_byte(int timeout_ms) override {
         const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max(timeout_ms, 0));
         KEY_EVENT_RECORD key;
-        if (!next_key_down(input_, deadline, key) || key.uChar.UnicodeChar == 0) return -1;
+        if (!next_key_down(input_, deadline, key) || character(key) == 0) return -1;
         take_event(input_);
-        const wchar_t c = key.uChar.UnicodeChar;
+        const wchar_t c = character(key);
         if (is_high_surrogate(c)) consume_low_surrogate(input_);
         return c < 0x80 ? c : 0xff;
     }
@@ -344,7 +370,7 @@ bool ctrl_pressed(const KEY_EVENT_RECORD& key) {
 // changes nothing that counts).  With Alt alone the press is an Alt
 // combination like any other.
 bool is_dead_key(const KEY_EVENT_RECORD& key) {
-    if (key.uChar.UnicodeChar != 0 || (alt_pressed(key) && !ctrl_pressed(key))) return false;
+    if (character(key) != 0 || (alt_pressed(key) && !ctrl_pressed(key))) return false;
     std::array<BYTE, 256> state{};
     constexpr BYTE pressed = 0x80, toggled = 0x01;
     if ((key.dwControlKeyState & SHIFT_PRESSED) != 0) state[VK_SHIFT] = pressed;
@@ -363,7 +389,7 @@ bool is_dead_key(const KEY_EVENT_RECORD& key) {
 // printable, while Ctrl+Alt+A brings the control code 1, an Alt
 // combination like Alt+A.
 int key_code(HANDLE input, const KEY_EVENT_RECORD& key) {
-    const wchar_t c = key.uChar.UnicodeChar;
+    const wchar_t c = character(key);
     const bool alt = alt_pressed(key);
     const bool escape = c == 27 || (c == 0 && key.wVirtualKeyCode == VK_ESCAPE);
     if (escape && !alt) {
@@ -389,9 +415,10 @@ int next_key(HANDLE input) {
         INPUT_RECORD record;
         DWORD n = 0;
         if (ReadConsoleInputW(input, &record, 1, &n) == 0 || n == 0) return 0;
-        if (record.EventType != KEY_EVENT) continue;
-        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        if (!key.bKeyDown || is_modifier(key.wVirtualKeyCode) || is_dead_key(key)) continue;
+        const KEY_EVENT_RECORD* event = key_event(record);
+        if (event == nullptr) continue;
+        const KEY_EVENT_RECORD& key = *event;
+        if (key.bKeyDown == FALSE || is_modifier(key.wVirtualKeyCode) || is_dead_key(key)) continue;
         const int code = key_code(input, key);
         if (code != no_key) return code;
     }
@@ -419,25 +446,16 @@ std::size_t standard_input::read(char* buffer, std::size_t capacity) {
 }
 
 void standard_output::write(std::string_view text) {
-    const HANDLE output = output_handle();
-    std::array<char, 512> staging;
-    std::size_t size = 0;
-    for (const char c : text) {
-        if (size + 2 > staging.size()) {
-            write_fully(output, {staging.data(), size});
-            size = 0;
-        }
-        if (c == '\n') staging[size++] = '\r';
-        staging[size++] = c;
-    }
-    write_fully(output, {staging.data(), size});
+    std::array<char, 512> staging{};
+    handle_bytes raw(output_handle());
+    write_crlf(text, staging, raw);
 }
 
 bool standard_output::is_terminal() { return is_console(output_handle()); }
 
 void clrscr() {
-    const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
     if (screen == INVALID_HANDLE_VALUE) return;
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (GetConsoleScreenBufferInfo(screen, &info) != 0) {
@@ -460,23 +478,23 @@ void clrscr() {
 }
 
 int getch() {
-    const HANDLE input = input_handle();
+    HANDLE input = input_handle();
     if (is_console(input)) {
         const key_mode mode(input);
         return next_key(input);
     }
-    char byte;
-    return read_some(input, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : 0;
+    handle_bytes bytes(input);
+    return redirected_key(bytes);
 }
 
 void skip_rest_of_typed_line() {
-    const HANDLE input = input_handle();
+    HANDLE input = input_handle();
     DWORD mode;
     if (GetConsoleMode(input, &mode) == 0 || (mode & ENABLE_LINE_INPUT) == 0) return;
     // The console's line input hands a typed line out whole, up to its
     // CR LF, before it takes the next: what the reader had no room for is
     // still there, and a read returns it at once.
-    std::array<char, 512> rest;
+    std::array<char, 512> rest{};
     for (;;) {
         const std::size_t n = read_some(input, rest.data(), rest.size());
         if (n == 0 || rest[n - 1] == '\n') return;

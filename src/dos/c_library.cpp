@@ -10,6 +10,7 @@
 #include "dos/memory_functions.h"
 
 namespace distancia::dos {
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): malloc's, whose interface has no other place for it
 arena program_memory;
 }  // namespace distancia::dos
 
@@ -17,7 +18,8 @@ using namespace distancia::dos;
 
 extern "C" {
 
-void* memchr(const void* s, int c, std::size_t count) { return const_cast<void*>(find_byte(s, c, count)); }
+// C's memchr takes a pointer to const and returns one that is not.
+void* memchr(const void* s, int c, std::size_t count) { return const_cast<void*>(find_byte(s, c, count)); }  // NOLINT(cppcoreguidelines-pro-type-const-cast)
 void* memmove(void* d, const void* s, std::size_t count) { return move_bytes(d, s, count); }
 void* memcpy(void* d, const void* s, std::size_t count) { return copy_bytes(d, s, count); }
 void* memset(void* d, int c, std::size_t count) { return fill_bytes(d, c, count); }

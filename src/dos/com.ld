@@ -29,10 +29,12 @@ SECTIONS
 }
 
 ASSERT(SIZEOF(.init_array) == 0 && SIZEOF(.fini_array) == 0, "static constructors or destructors: nothing would run them")
-/* The image, the BSS, a stack of 4 KiB and the arena in 64 KiB: at least
-   16 KiB of arena, below which the start-up ends the program, and what the
-   arena must have for the README's promise, the exact comparison for
-   exponents down to -36,000 (31,552 bytes, start.cpp and dos_arena_test), with 64 bytes for
-   the start-up's own stack and alignment. */
-ASSERT(__bss_end <= 0x10000 - 4096 - 16384, "the program does not fit its 64 KiB segment")
-ASSERT(__bss_end <= 0x10000 - 64 - 4096 - 31552, "the arena would not serve exponents down to -36,000")
+/* The image, the BSS, the stack and the arena in 64 KiB.  The sizes come
+   from the build (cmake/dos_program.cmake), as symbols: stack_reserve,
+   below the segment's top; arena_minimum, the least arena, below which the
+   start-up ends the program; arena_reserve, what the arena must have for
+   the README's promise, the exact comparison for exponents down to
+   -36,000 (dos_arena_test measures it), with 64 bytes for the start-up's
+   own stack and alignment. */
+ASSERT(__bss_end <= 0x10000 - stack_reserve - arena_minimum, "the program does not fit its 64 KiB segment")
+ASSERT(__bss_end <= 0x10000 - 64 - stack_reserve - arena_reserve, "the arena would not serve exponents down to -36,000")

@@ -32,16 +32,15 @@
 //    which fits L limbs: moved to the top, since it is not there.
 // That would be 16 + 3 (8 (L + 2) + 8) = 24 L + 88 bytes, but the square
 // can come to lie in the block kept for L limbs, and a block then doubles:
-// the need is no smooth function of n, and only every n shows the most.
-// Measured so for every n up to 36,000 (dos_arena_test): at most 28,648
-// bytes, at n = 32,746.  The least arena, 16 KiB, serves n up to 11,245;
-// the arena the program has with the whole 64 KiB, 64 KiB less 256, the
-// image, the BSS and stack_reserve (for this build near 33,300 bytes),
-// every n up to 36,000, which com.ld keeps it serving (31,552 bytes, the
-// test's reserve).  An answer whose n goes
-// past what the arena serves (n grows by about 1.11 per digit of the answer
-// past its 47th) ends the program through abort, with ERRORLEVEL 255,
-// before the result is written.
+// the need is no smooth function of n, and only every n shows the most
+// (dos_arena_test measures every n up to 36,000; doc/development.md gives
+// the figures).  The least arena serves answers of thousands of digits;
+// the arena the program has with the whole 64 KiB (64 KiB less 256, the
+// image, the BSS and stack_reserve) every n up to 36,000, which com.ld
+// keeps it serving (arena_reserve, the test's reserve).  An answer whose n
+// goes past what the arena serves (n grows by about 1.11 per digit of the
+// answer past its 47th) ends the program through abort, with ERRORLEVEL
+// 255, before the result is written.
 #include <cstddef>
 
 #include "dos/arena.h"
@@ -49,25 +48,32 @@
 #include "dos/memory_functions.h"
 
 namespace {
-constexpr std::size_t stack_reserve = 4096;
-constexpr std::size_t arena_minimum = 16384;
+// The budget's sizes, from the build (cmake/dos_program.cmake), which gives
+// com.ld the same.
+constexpr std::size_t stack_reserve = DISTANCIA_DOS_STACK_RESERVE;
+constexpr std::size_t arena_minimum = DISTANCIA_DOS_ARENA_MINIMUM;
 }  // namespace
 
-// From com.ld.
+// From com.ld: where the BSS begins and ends.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): the linker's symbols, whose bytes are the BSS
 extern "C" char __bss_start[];
 extern "C" char __bss_end[];
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Clears the BSS and gives the arena its room; ends the program when the
 // segment is too small.  Called first, with the stack almost empty.
 extern "C" void prepare_program() {
     using namespace distancia::dos;
-    fill_bytes(__bss_start, 0, static_cast<std::size_t>(__bss_end - __bss_start));
+    char* const bss_begin = &__bss_start[0];
+    char* const bss_end = &__bss_end[0];
+    fill_bytes(bss_begin, 0, static_cast<std::size_t>(bss_end - bss_begin));
     char* const stack_top = static_cast<char*>(__builtin_frame_address(0));
-    if (stack_top - __bss_end < static_cast<std::ptrdiff_t>(stack_reserve + arena_minimum)) end_program(255);
-    program_memory.assign(__bss_end, stack_top - stack_reserve);
+    if (stack_top - bss_end < static_cast<std::ptrdiff_t>(stack_reserve + arena_minimum)) end_program(255);
+    program_memory.assign(bss_end, stack_top - stack_reserve);
 }
 
 namespace distancia::dos {
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): leave_program reads it by name, through CS
 device_mode_to_restore input_mode_found{};
 }  // namespace distancia::dos
 static_assert(offsetof(distancia::dos::device_mode_to_restore, word) == 0 &&

@@ -12,6 +12,8 @@
 #include <sys/types.h>
 #include <csignal>
 
+#include "byte_stream.h"
+
 namespace distancia::posix {
 
 using time_point = std::chrono::steady_clock::time_point;
@@ -55,5 +57,15 @@ std::size_t read_some(int fd, char* buffer, std::size_t capacity);
 // Writes all of `text` to fd, waiting for it to take more when it is
 // non-blocking.  Gives up silently on an error.
 void write_fully(int fd, std::string_view text);
+
+// A descriptor's bytes as read_some reads them.
+class descriptor_bytes final : public byte_source {
+public:
+    explicit descriptor_bytes(int fd) : fd_(fd) {}
+    std::size_t read(char* buffer, std::size_t capacity) override { return read_some(fd_, buffer, capacity); }
+
+private:
+    int fd_;
+};
 
 }  // namespace distancia::posix

@@ -6,7 +6,11 @@
 // input (ICANON off, left so by another program) a read waits for the first
 // byte alone and takes no more than FIONREAD says are there, so neither
 // VMIN nor VTIME decides when an answer arrives; and without ICRNL too (stty
-// raw) a carriage return is taken as the line end that Enter means.
+// raw) a carriage return is taken as the line end that Enter means.  Such
+// a terminal has no end-of-file character: a read that finds nothing yet
+// waits again, and only a hang-up ends the input.  Every read waits through
+// interruptions by signals and on a descriptor that another program left
+// non-blocking (descriptor.h).
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -141,12 +145,13 @@ void skip_rest_of_typed_line() {
     // In line input a read takes the whole line (typed_line): nothing of it
     // is left in the terminal.
     if (isatty(input) != 1 || tcgetattr(input, &settings) != 0 || (settings.c_lflag & ICANON) != 0) return;
-    // Without line input only a line feed ends a line: one byte at a time
-    // up to it, so that nothing after it is taken, while FIONREAD says that
-    // bytes are there (poll would wait for MIN bytes when TIME is 0).
-    for (char byte = 0; byte != '\n' && posix::bytes_waiting(input) > 0;) {
-        const ssize_t got = read_retrying(input, &byte, 1);
-        if (got == 0 || (got < 0 && !would_block(errno))) return;
+    // Without line input the line is still being typed as the result is
+    // written: its rest is taken as it comes, up to and including its end
+    // (a line feed, or a carriage return where it arrives as such, as the
+    // answers take it), one byte at a time so that nothing after it goes.
+    const bool carriage_return_ends_line = (settings.c_iflag & (ICRNL | IGNCR)) == 0;
+    for (char byte = 0; read_first_byte(input, settings, &byte);) {
+        if (byte == '\n' || (carriage_return_ends_line && byte == '\r')) return;
     }
 }
 

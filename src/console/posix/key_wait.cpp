@@ -20,6 +20,7 @@
 #include "console/posix/descriptor.h"
 #include "console/posix/signal_guard.h"
 #include "console/posix/terminal_settings.h"
+#include "console/redirected_key.h"
 
 namespace distancia {
 
@@ -89,8 +90,8 @@ int getch() {
     if (isatty(input) == 1) {
         if (const int key = key_in_single_key_mode(input); key >= 0) return key;
     }
-    char byte;
-    return posix::read_some(input, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : 0;
+    posix::descriptor_bytes bytes(input);
+    return redirected_key(bytes);
 }
 
 }  // namespace distancia

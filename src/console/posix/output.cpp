@@ -1,20 +1,15 @@
 // Standard output and the clearing of the screen on a POSIX system (Linux).
 //
-// Control sequences written by clrscr (ECMA-48), to the terminal that the
-// dialogue runs on: standard output's, else standard input's, else (both
-// redirected) the controlling terminal (/dev/tty):
-//   ESC [ H     cursor to row 1, column 1
-//   ESC [ 2 J   erase the whole screen to blanks in the current colours;
-//               no attribute reset, and the scrollback is kept
-#include <cstdlib>
-#include <cstring>
-
+// clrscr writes the control sequences of terminal_screen.h to the terminal
+// that the dialogue runs on: standard output's, else standard input's, else
+// (both redirected) the controlling terminal (/dev/tty).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/console.h"
 #include "console/posix/descriptor.h"
+#include "console/terminal_screen.h"
 
 namespace distancia {
 
@@ -26,9 +21,7 @@ void standard_output::write(std::string_view text) { posix::write_fully(1, text)
 bool standard_output::is_terminal() { return isatty(1) == 1; }
 
 void clrscr() {
-    const char* term = std::getenv("TERM");
-    if (term != nullptr && std::strcmp(term, "dumb") == 0) return;
-    constexpr std::string_view clear = "\x1b[H\x1b[2J";
+    if (term_is_dumb()) return;
     // The terminal that the dialogue runs on: standard output's; else
     // standard input's, written through the controlling terminal when that
     // is the same one (standard input may be open for reading only); else,
@@ -37,7 +30,7 @@ void clrscr() {
     // dialogue's when it has one (a harness may hand it a terminal that is
     // not the controlling one).
     if (isatty(1) == 1) {
-        posix::write_fully(1, clear);
+        posix::write_fully(1, clear_screen_sequence);
         return;
     }
     // open(2) is variadic only for the mode of a file it creates: none here.
@@ -54,7 +47,7 @@ void clrscr() {
         screen = same ? tty : writable ? 0
                                        : -1;
     }
-    if (screen >= 0) posix::write_fully(screen, clear);
+    if (screen >= 0) posix::write_fully(screen, clear_screen_sequence);
     if (tty >= 0) close(tty);
 }
 
