@@ -18,7 +18,7 @@ distancia_strict_warnings(distancia_dos_runtime)
 # The memory budget of the program's 64 KiB segment, each size once here:
 # the linker script checks the image against it (as symbols, --defsym),
 # the start-up enforces it (as macros), and the arena's host test measures
-# the exact comparison against it (dos_tests.cmake passes it on).
+# the exact comparison against it (tests/dos/CMakeLists.txt passes it on).
 #   DISTANCIA_DOS_STACK_RESERVE   the stack below the top of the segment:
 #                                 what the deepest call chain of the
 #                                 dialogue needs, with room to spare

@@ -1,7 +1,0 @@
-#!/usr/bin/env bash
-# The .COM program is at most LIMIT bytes.
-#   dos_size_test.sh PROGRAM LIMIT
-set -euo pipefail
-size=$(stat -c %s "$1")
-echo "$(basename "$1"): $size bytes, at most $2"
-[ "$size" -le "$2" ] || { echo "FAIL: $size bytes is above $2"; exit 1; }
