@@ -16,7 +16,7 @@
 include(GNUInstallDirs)
 
 # Documents that carry the version must carry project()'s.
-foreach(document doc/changelog doc/distancia.1)
+foreach(document doc/changelog doc/distancia.1 doc/es/distancia.1)
   file(STRINGS ${PROJECT_SOURCE_DIR}/${document} first_lines LIMIT_COUNT 1 REGEX "[0-9]+\\.[0-9]+")
   string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" document_version "${first_lines}")
   if(NOT document_version STREQUAL PROJECT_VERSION)
@@ -24,7 +24,8 @@ foreach(document doc/changelog doc/distancia.1)
   endif()
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/changelog ${PROJECT_SOURCE_DIR}/doc/distancia.1)
+  ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/changelog ${PROJECT_SOURCE_DIR}/doc/distancia.1
+  ${PROJECT_SOURCE_DIR}/doc/es/distancia.1)
 
 # What every package says about itself.
 set(CPACK_PACKAGE_VENDOR "the distancia authors")
@@ -43,26 +44,40 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_staging.cmake)
 set(CPACK_DISTANCIA_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_DISTANCIA_STRIP ${CMAKE_STRIP})
 
-# distancia_text_documents(system extension [code_page]): the README and
-# the licence of a zip, as text files with CR LF line ends, README.<extension>
-# and LICENSE.<extension> at the top of the install.  The README is the
-# manual page's sections for that system (cmake/readme_text.cmake), the
-# licence is LICENSE; both in the code page given, otherwise in UTF-8.
+# distancia_text_documents(system extension [code_page spanish_code_page]):
+# the READMEs and the licence of a zip, as text files with CR LF line ends,
+# README.<extension>, LEAME.<extension> and LICENSE.<extension> at the top
+# of the install.  The README is the manual page's sections for that system
+# (cmake/readme_text.cmake), LEAME the same sections of the Spanish page,
+# the licence is LICENSE; README and the licence in the first code page
+# given, LEAME in the second, otherwise all in UTF-8.
 function(distancia_text_documents system extension)
   find_program(DISTANCIA_GROFF groff REQUIRED)
   find_program(DISTANCIA_ICONV iconv REQUIRED)
-  set(code_page)
-  if(ARGC GREATER 2)
-    set(code_page -DCODE_PAGE=${ARGV2})
-  endif()
-  set(readme ${PROJECT_BINARY_DIR}/README.${extension})
-  add_custom_command(OUTPUT ${readme}
-    COMMAND ${CMAKE_COMMAND} -DPAGE=${PROJECT_SOURCE_DIR}/doc/distancia.1 -DSYSTEM=${system}
-      -DOUTPUT=${readme} ${code_page} -DGROFF=${DISTANCIA_GROFF} -DICONV=${DISTANCIA_ICONV}
-      -P ${PROJECT_SOURCE_DIR}/cmake/readme_text.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/doc/distancia.1 ${PROJECT_SOURCE_DIR}/cmake/readme_text.cmake
-    VERBATIM)
-  add_custom_target(readme ALL DEPENDS ${readme})
+  set(readmes)
+  foreach(language en es)
+    if(language STREQUAL en)
+      set(page ${PROJECT_SOURCE_DIR}/doc/distancia.1)
+      set(readme ${PROJECT_BINARY_DIR}/README.${extension})
+      set(code_page_index 2)
+    else()
+      set(page ${PROJECT_SOURCE_DIR}/doc/es/distancia.1)
+      set(readme ${PROJECT_BINARY_DIR}/LEAME.${extension})
+      set(code_page_index 3)
+    endif()
+    set(code_page)
+    if(ARGC GREATER code_page_index)
+      set(code_page -DCODE_PAGE=${ARGV${code_page_index}})
+    endif()
+    add_custom_command(OUTPUT ${readme}
+      COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -DSYSTEM=${system}
+        -DOUTPUT=${readme} ${code_page} -DGROFF=${DISTANCIA_GROFF} -DICONV=${DISTANCIA_ICONV}
+        -P ${PROJECT_SOURCE_DIR}/cmake/readme_text.cmake
+      DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/readme_text.cmake
+      VERBATIM)
+    list(APPEND readmes ${readme})
+  endforeach()
+  add_custom_target(readme ALL DEPENDS ${readmes})
 
   if(ARGC GREATER 2)
     execute_process(COMMAND ${DISTANCIA_ICONV} -f UTF-8 -t ${ARGV2} ${PROJECT_SOURCE_DIR}/LICENSE
@@ -72,46 +87,54 @@ function(distancia_text_documents system extension)
   endif()
   string(REPLACE "\n" "\r\n" license "${license}")
   file(WRITE ${PROJECT_BINARY_DIR}/LICENSE.${extension} "${license}")
-  install(FILES ${readme} ${PROJECT_BINARY_DIR}/LICENSE.${extension} DESTINATION .)
+  install(FILES ${readmes} ${PROJECT_BINARY_DIR}/LICENSE.${extension} DESTINATION .)
 endfunction()
 
 if(WIN32)
-  # A Windows install, and the zip of it: the program, and the README and the
-  # licence as text files with the system's CR LF line ends, in UTF-8.
+  # A Windows install, and the zip of it: the program, and the READMEs and
+  # the licence as text files with the system's CR LF line ends, in UTF-8.
   install(TARGETS distancia RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(CPACK_DISTANCIA_PROGRAMS ${CMAKE_INSTALL_BINDIR}/distancia.exe)
   distancia_text_documents(windows txt)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/zip_repack.cmake)
 elseif(DISTANCIA_DOS)
-  # A DOS zip with no folder, every name 8.3: DISTANCI.COM, and the README
-  # and the licence as DOS text files, in code page 437.
+  # A DOS zip with no folder, every name 8.3: DISTANCI.COM, and the READMEs
+  # and the licence as DOS text files: the English ones in code page 437,
+  # DOS's first, the Spanish one in code page 850, DOS's for Western
+  # Europe, since 437 has no capital accented vowel but É (DESCRIPCIÓN).
   install(PROGRAMS ${DISTANCIA_DOS_PROGRAM} DESTINATION .)
-  distancia_text_documents(dos TXT CP437)
+  distancia_text_documents(dos TXT CP437 CP850)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME dos)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/zip_repack.cmake)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   # A POSIX install, and the Debian package of it.
   install(TARGETS distancia RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(CPACK_DISTANCIA_PROGRAMS ${CMAKE_INSTALL_BINDIR}/distancia)
 
-  # The manual page and the changelog go compressed with gzip -9n, as Debian
-  # ships them: -n keeps the file's name and time out of the header.
+  # The manual pages (English, and Spanish in the folder of its language,
+  # where man -L es finds it) and the changelog go compressed with gzip -9n,
+  # as Debian ships them: -n keeps the file's name and time out of the
+  # header.
   find_program(DISTANCIA_GZIP gzip REQUIRED)
-  foreach(document distancia.1 changelog)
+  set(compressed)
+  foreach(document distancia.1 es/distancia.1 changelog)
     set(copy ${PROJECT_BINARY_DIR}/${document})
     add_custom_command(OUTPUT ${copy}.gz
       COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/doc/${document} ${copy}
       COMMAND ${DISTANCIA_GZIP} -9nf ${copy}
       DEPENDS ${PROJECT_SOURCE_DIR}/doc/${document}
       VERBATIM)
+    list(APPEND compressed ${copy}.gz)
   endforeach()
-  add_custom_target(compressed_documents ALL
-    DEPENDS ${PROJECT_BINARY_DIR}/distancia.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+  add_custom_target(compressed_documents ALL DEPENDS ${compressed})
   install(FILES ${PROJECT_BINARY_DIR}/distancia.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/es/distancia.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/es/man1)
 
   # The copyright file in Debian's machine-readable format, made from LICENSE
   # so that the licence is written once: the notice's holder, then the

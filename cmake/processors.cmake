@@ -20,7 +20,7 @@ endfunction()
 #   DISTANCIA_CROSS_PROCESSOR      processor
 #   DISTANCIA_DEBIAN_ARCHITECTURE  debian
 #   DISTANCIA_CROSS_RUNS           runs
-#   DISTANCIA_CROSS_PACKAGE        package: yes or no
+#   DISTANCIA_CROSS_PACKAGE        package: release, yes or no
 #   DISTANCIA_CROSS_DESCRIPTION    the rest
 # Stops, naming the table's presets, where no row has that preset, and on a
 # row that has not every column.
@@ -35,7 +35,7 @@ function(distancia_processor preset)
     message(FATAL_ERROR "No processor \"${preset}\" in ${DISTANCIA_PROCESSOR_TABLE} (DISTANCIA_PROCESSOR names one): it has ${presets}")
   endif()
   list(GET rows 0 row)
-  if(NOT row MATCHES "^[^ ]+ +([^ ]+) +([^ ]+) +([^ ]+) +([^ ]+) +(yes|no) +([^ ].*)$")
+  if(NOT row MATCHES "^[^ ]+ +([^ ]+) +([^ ]+) +([^ ]+) +([^ ]+) +(release|yes|no) +([^ ].*)$")
     message(FATAL_ERROR "The row of ${preset} in ${DISTANCIA_PROCESSOR_TABLE} has not its seven columns: ${row}")
   endif()
   set(DISTANCIA_CROSS_TRIPLE ${CMAKE_MATCH_1} PARENT_SCOPE)

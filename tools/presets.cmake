@@ -64,7 +64,7 @@ foreach(processor IN LISTS presets)
   workflow(entry ${processor} test)
   list(APPEND workflow "${entry}")
 
-  if(DISTANCIA_CROSS_PACKAGE STREQUAL "yes")
+  if(NOT DISTANCIA_CROSS_PACKAGE STREQUAL "no")
     set(name package-${DISTANCIA_DEBIAN_ARCHITECTURE})
     json_object(entry name "\"${name}\"" inherits "\"package-cross\""
       displayName "\"Release build and its Debian package for ${DISTANCIA_DEBIAN_ARCHITECTURE}\"" cacheVariables "${cache}")

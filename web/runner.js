@@ -24,15 +24,21 @@
 
 (() => {
     // The page's own words, one row each, one column per language (in the
-    // order of `languages`); the page speaks the first.  A language is one
-    // more column.
-    const languages = ['en'];
+    // order of `languages`).  The page speaks the first of the browser's
+    // languages (navigator.languages, else navigator.language) that has a
+    // column, by its primary tag (es-ES and es-419 are es), and English
+    // when none has; the dialogue itself is the program's, in Spanish
+    // whatever the page speaks.  A language is one more column.
+    const languages = ['en', 'es'];
     const words = {
-        status: ['status'],    // before the exit status: "status 13"
-        again: ['run again'],  // the button that starts the program anew
-        stopped: ['stopped:'], // before what stopped the module, if it failed
+        status: ['status', 'código de salida'],  // before the exit status: "status 13"
+        again: ['run again', 'ejecutar de nuevo'],  // the button that starts the program anew
+        stopped: ['stopped:', 'detenido:'],     // before what stopped the module, if it failed
     };
-    const language = languages.indexOf('en');
+    const asked = navigator.languages?.length ? navigator.languages : [navigator.language ?? ''];
+    const spoken = asked.map((tag) => tag.split('-')[0].toLowerCase()).find((tag) => languages.includes(tag)) ?? 'en';
+    const language = languages.indexOf(spoken);
+    document.documentElement.lang = spoken;
     const say = (word) => words[word][language];
 
     const cols = 80;

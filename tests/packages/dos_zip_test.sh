@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The DOS zip, from a built dos tree: it holds the program, the README and
-# the licence at its top, with nothing else and no folder; every name is
-# 8.3; the texts have CR LF line ends; the README is DOS's own, in code
-# page 437 and 79 columns, and covers what a DOS user needs; the program
+# The DOS zip, from a built dos tree: it holds the program, the README, its
+# Spanish LEAME and the licence at its top, with nothing else and no folder;
+# every name is 8.3; the texts have CR LF line ends; the README is DOS's
+# own, in code page 437 and 79 columns, and covers what a DOS user needs, and
+# so does the LEAME, in code page 850; the program
 # unpacked from it runs in DOSBox on a redirected
 # input, writes the dialogue and ends with ERRORLEVEL 0 on the exhausted
 # input.
@@ -16,7 +17,7 @@ source "$here/zip_pack.sh"
 pack_zip "$build" dos
 
 listed=$(unzip -Z1 "$zip" | sort)
-expected=$(printf '%s\n' DISTANCI.COM LICENSE.TXT README.TXT)
+expected=$(printf '%s\n' DISTANCI.COM LEAME.TXT LICENSE.TXT README.TXT)
 [ "$listed" = "$expected" ] || fail "the zip holds
 $listed
 instead of
@@ -53,13 +54,37 @@ check_covers "$root/README.TXT" CP437 \
   "keeps its first 510 characters" "the longest typed line" \
   "ERRORLEVEL 255" "memory running out" \
   "Keys in DOSBox's line input" "the editing keys in DOSBox's line input"
-check_omits "$root/README.TXT" CP437 \
-  "POSIX" "the terminal's section" \
-  "stty" "the terminal's settings" \
-  "Wine" "the Windows section" \
-  "man distancia" "a manual page that the zip does not hold" \
-  "README.md" "a file that the zip does not hold" \
-  "apt-get" "Debian's installation"
+# LEAME.TXT in code page 850, which has the capital accented vowels that
+# code page 437 lacks: Ó as 850 has it (E0h, in DESCRIPCIÓN), é (82h) and ñ
+# (A4h) in the places both share, no UTF-8, and the code page named in it.
+check_readme "$root/LEAME.TXT" CP850
+! LC_ALL=C grep -qP '[\xc2-\xf4][\x80-\xbf]' "$root/LEAME.TXT" || fail "LEAME.TXT holds UTF-8"
+for byte in e0 82 a4; do
+  LC_ALL=C grep -q "$(printf "\\x$byte")" "$root/LEAME.TXT" || fail "LEAME.TXT has no $byte in code page 850"
+done
+check_covers "$root/LEAME.TXT" CP850 \
+  "DESCRIPCIÓN" "the description" \
+  "LEAME.TXT (lo mismo en español, en la página de códigos 850" "its own code page" \
+  "mount c" "starting it in DOSBox" \
+  "DISTANCI" "the program's name" \
+  "Cada respuesta es un número decimal" "the answers" \
+  "Intro da 13, Esc 27, Retroceso 8, Tab 9" "the keys and their ERRORLEVELs" \
+  "Ctrl-Q 17, Ctrl-S 19" "Ctrl-S and Ctrl-Q" \
+  "es 130 en la página de códigos 437" "code pages" \
+  "solo cuando le sigue Intro" "Ctrl-C under DOSBox" \
+  "se queda con sus primeros 510 caracteres" "the longest typed line" \
+  "ERRORLEVEL 255" "memory running out" \
+  "Teclas en la entrada por líneas de DOSBox" "the editing keys in DOSBox's line input" \
+  "Ingrese las coordenadaS del punto p:" "the dialogue as the program writes it"
+for readme in README.TXT:CP437 LEAME.TXT:CP850; do
+  check_omits "$root/${readme%:*}" "${readme#*:}" \
+    "POSIX" "the terminal's section" \
+    "stty" "the terminal's settings" \
+    "Wine" "the Windows section" \
+    "man distancia" "a manual page that the zip does not hold" \
+    "README.md" "a file that the zip does not hold" \
+    "apt-get" "Debian's installation"
+done
 
 # The input ends with the fourth answer: no key is left, so the status is 0.
 dir=$work/c
@@ -71,4 +96,4 @@ dosbox_session "$dir" RUN.BAT
 [ "$(tr -d '\r' <"$dir/STATUS.TXT")" = "run 0" ] ||
   fail "the unpacked program ended with $(cat "$dir/STATUS.TXT") on an exhausted input, not 0"
 cmp <(redirected_dialogue 5.00) "$dir/OUTPUT.TXT" || fail "the unpacked program's dialogue differs"
-end_checks "the zip holds DISTANCI.COM, README.TXT and LICENSE.TXT; the program runs from it"
+end_checks "the zip holds DISTANCI.COM, README.TXT, LEAME.TXT and LICENSE.TXT; the program runs from it"

@@ -6,7 +6,8 @@
 # control fields are the package's; packing stops on a time it cannot trust;
 # lintian finds no error, no warning and no note but the README's; apt
 # installs it; distancia runs from PATH on a redirected input, its manual
-# page is found and its copyright file is machine-readable; apt purges it and
+# pages are found (the Spanish one by man -L es) and its copyright file is
+# machine-readable; apt purges it and
 # nothing of it is left.
 # A package for another architecture (the preset package-ARCHITECTURE) gets
 # the same checks, but for the install: it cannot be installed here, so its
@@ -193,10 +194,12 @@ EOF
   mapfile -t launcher < <(cmake -DDISTANCIA_PROCESSOR="$processor" -DTOOLCHAIN="$toolchain" -P "$work/launcher.cmake" 2>&1)
   echo "${launcher[*]}"
   run_redirected "${launcher[@]}" "$root/usr/bin/distancia"
-  echo "-- manual page"
-  page=/usr/share/man/man1/distancia.1.gz
-  zcat "$root$page" | cmp - doc/distancia.1 || abort "$page is not doc/distancia.1 compressed"
-  echo "$page"
+  echo "-- manual pages"
+  for source in distancia.1 es/distancia.1; do
+    page=/usr/share/man/${source%distancia.1}man1/distancia.1.gz
+    zcat "$root$page" | cmp - "doc/$source" || abort "$page is not doc/$source compressed"
+    echo "$page"
+  done
 else
   echo "-- install"
   root=
@@ -208,7 +211,7 @@ else
   echo "-- run from PATH on a redirected input"
   run_redirected distancia
 
-  echo "-- manual page"
+  echo "-- manual pages"
   page=$(man -w distancia 2>&1) || {
     grep -rs 'path-exclude.*/man' /etc/dpkg/dpkg.cfg.d/ && echo "(dpkg is set to leave manual pages out)"
     abort "man -w distancia: $page"
@@ -216,6 +219,27 @@ else
   [ "$page" = /usr/share/man/man1/distancia.1.gz ] || abort "man -w distancia gives $page"
   echo "$page"
 fi
+
+echo "-- the Spanish manual page, found by man"
+# By man -L es, and by a Spanish locale alone (made here, since the machine
+# may have none; LOCPATH points the C library to it), in the package's
+# manual tree: installed, the system's; unpacked, its copy.
+mkdir "$work/locale"
+localedef -i es_ES -c -f UTF-8 "$work/locale/es_ES.UTF-8" ||
+  abort "localedef could not make es_ES.UTF-8 (it needs Debian's locales)"
+spanish=$root/usr/share/man/es/man1/distancia.1.gz
+for way in "-L es" "LANG=es_ES.UTF-8"; do
+  if [ "$way" = "-L es" ]; then
+    found=$(env MANPATH="$root/usr/share/man" man -L es -w distancia 2>&1) || true
+  else
+    found=$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LOCPATH="$work/locale" LANG=es_ES.UTF-8 \
+      MANPATH="$root/usr/share/man" man -w distancia 2>&1) || true
+  fi
+  [ "$found" = "$spanish" ] || abort "man with $way finds '$found', not $spanish"
+  echo "man with $way: $found"
+done
+MANPATH="$root/usr/share/man" MANWIDTH=80 man -L es distancia 2>/dev/null |
+  grep -qx '       distancia - distancia entre dos puntos del plano' || abort "man -L es distancia shows no Spanish NOMBRE"
 
 echo "-- copyright file"
 # Debian's own parser of the machine-readable format, strict, and failing on

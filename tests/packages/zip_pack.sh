@@ -21,7 +21,8 @@ pack_zip() {
 #                               (a line of 80 would leave an empty one
 #                               after it on an 80-column screen), every
 #                               byte a character of CHARSET (UTF-8 or
-#                               CP437), no control character but CR and LF
+#                               a code page such as CP437), no control
+#                               character but CR and LF
 #   readme_words FILE CHARSET   the README's text in UTF-8, its words
 #                               joined by single blanks, as a reader who
 #                               searches it sees them across lines

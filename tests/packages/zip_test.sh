@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Windows zip, from a built windows tree: it holds the program, the README
-# and the licence, with nothing else; the texts have CR LF line ends; the
-# README is Windows' own; the program unpacked from it runs under Wine on a redirected input, writes the
+# The Windows zip, from a built windows tree: it holds the program, the README,
+# its Spanish LEAME and the licence, with nothing else; the texts have CR LF
+# line ends; the README and the LEAME are Windows' own; the program unpacked from it runs under Wine on a redirected input, writes the
 # dialogue and ends with 0 on the exhausted input.
 #   zip_test.sh BUILD_DIR        (the windows preset's tree; run by .ci/run)
 source "$(dirname "$0")/../support/test_script.sh"
@@ -10,7 +10,7 @@ source "$(dirname "$0")/zip_pack.sh"
 pack_zip "$build" win64
 
 listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
-expected=$(printf '%s\n' "$name/LICENSE.txt" "$name/README.txt" "$name/bin/distancia.exe")
+expected=$(printf '%s\n' "$name/LEAME.txt" "$name/LICENSE.txt" "$name/README.txt" "$name/bin/distancia.exe")
 [ "$listed" = "$expected" ] || fail "the zip holds
 $listed
 instead of
@@ -32,13 +32,26 @@ check_covers "$root/README.txt" UTF-8 \
   "Ctrl-C and Ctrl-\\ end the program with status 0" "the signal keys at the wait under Wine" \
   "which a shell reports as status 148" "Ctrl-Z suspending Wine" \
   "and 0 under Wine" "Ctrl-C in an answer under Wine"
-check_omits "$root/README.txt" UTF-8 \
-  "POSIX" "the terminal's section" \
-  "DOSBox" "the DOS section" \
-  "ERRORLEVEL" "the DOS section" \
-  "man distancia" "a manual page that the zip does not hold" \
-  "README.md" "a file that the zip does not hold" \
-  "apt-get" "Debian's installation"
+# LEAME.txt is the same in Spanish, from the Spanish manual page.
+check_readme "$root/LEAME.txt" UTF-8
+check_covers "$root/LEAME.txt" UTF-8 \
+  "Inicie bin\\distancia.exe en una ventana de consola" "starting it" \
+  "wine bin/distancia.exe" "starting it under Wine" \
+  "Intro 13, Esc 27, Retroceso 8, Tab 9, Mayús-Tab 9" "the keys" \
+  "ESTADO DE SALIDA" "the exit status" \
+  "Ctrl-C y Ctrl-\\ terminan el programa con estado 0" "the signal keys at the wait under Wine" \
+  "de lo que el shell informa como estado 148" "Ctrl-Z suspending Wine" \
+  "y 0 en Wine" "Ctrl-C in an answer under Wine" \
+  "Ingrese las coordenadaS del punto p:" "the dialogue as the program writes it"
+for readme in README.txt LEAME.txt; do
+  check_omits "$root/$readme" UTF-8 \
+    "POSIX" "the terminal's section" \
+    "DOSBox" "the DOS section" \
+    "ERRORLEVEL" "the DOS section" \
+    "man distancia" "a manual page that the zip does not hold" \
+    "README.md" "a file that the zip does not hold" \
+    "apt-get" "Debian's installation"
+done
 
 # The input ends with the fourth answer: no key is left, so the status is 0.
 printf '1\r\n2\r\n4\r\n6\r\n' >"$work/input"
@@ -51,4 +64,4 @@ WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,wi
 [ "$status" = 0 ] || fail "the unpacked program ended with $status on an exhausted input, not 0"
 expected_output=$(printf '.DISTANCIA ENTRE DOS PUNTOS.\r\n\r\nIngrese las coordenadaS del punto p:\r\nPx   Py   \r\n\r\nIngrese las coordenadaS del punto q:\r\nQx   Qy   \r\n\r\nLa distancia entre los dos puntos es:   5.00'; echo x)
 cmp <(printf '%s' "${expected_output%x}") "$work/output" || fail "the unpacked program's dialogue differs"
-end_checks "the zip holds the program, README.txt and LICENSE.txt; the program runs from it"
+end_checks "the zip holds the program, README.txt, LEAME.txt and LICENSE.txt; the program runs from it"

@@ -18,6 +18,7 @@ printf '#!/bin/sh\nexec %s %s "$@"\n' "$launcher" "$program" >"$work/bin/distanc
 chmod +x "$work/bin/distancia"
 
 groff -man -Tutf8 -P-cbou -rLL=78n "$source_dir/doc/distancia.1" >"$work/manual.txt"
+groff -k -man -Tutf8 -P-cbou -rLL=78n "$source_dir/doc/es/distancia.1" >"$work/manual.es.txt"
 
 label="La distancia entre los dos puntos es:   "
 # check DOCUMENT TEXT_FILE: runs every example of the text.
@@ -32,8 +33,8 @@ check() {
       line="#${line#*#}"
     fi
     [ -n "$command" ] || continue
-    if [[ $line =~ ^#\ result\ ([^ ,]+),\ status\ ([0-9]+)$ ]]; then
-      local result=${BASH_REMATCH[1]} expected_status=${BASH_REMATCH[2]} output status=0
+    if [[ $line =~ ^#\ (result|resultado)\ ([^ ,]+),\ (status|estado)\ ([0-9]+)$ ]]; then
+      local result=${BASH_REMATCH[2]} expected_status=${BASH_REMATCH[4]} output status=0
       output=$(PATH="$work/bin:$PATH" setsid -w bash -c "$command" </dev/null 2>&1) || status=$?
       if [[ $output != *"$label$result" ]]; then
         fail "$command ends in '${output: -60}', not in the result $result"
@@ -52,4 +53,6 @@ check() {
 }
 check README.md "$source_dir/README.md"
 check "the manual page" "$work/manual.txt"
+check README.es.md "$source_dir/README.es.md"
+check "the Spanish manual page" "$work/manual.es.txt"
 end_checks

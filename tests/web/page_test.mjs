@@ -246,3 +246,31 @@ test('from a web server as from disk', limit, async () => {
         server.close();
     }
 });
+
+// The page's own words in the browser's language, English for one it does
+// not speak; the dialogue stays the program's.
+//   [--lang, <html lang>, the button, the status line after Enter]
+const languageCases = [
+    ['en', 'en', 'run again', 'status 13'],
+    ['es', 'es', 'ejecutar de nuevo', 'código de salida 13'],
+    ['es-419', 'es', 'ejecutar de nuevo', 'código de salida 13'],
+    ['fr', 'en', 'run again', 'status 13'],
+];
+for (const [asked, lang, button, line] of languageCases) {
+    test(`the page's words with --lang=${asked}`, limit, async () => {
+        const speaking = await launch(asked);
+        try {
+            const page = await speaking.newPage();
+            await page.goto(pageUrl);
+            await shows(page, 'Px   ');
+            await press(page, '1 2 4 6', 'Enter', 'Enter');
+            assert.equal(await outcome(page), line);
+            assert.equal(await page.$eval('#again', (element) => element.textContent), button);
+            assert.equal(await page.$eval('html', (element) => element.lang), lang);
+            assert.deepEqual((await screen(page)).rows, [...heading, 'Px   1 2 4 6', 'Py   ', '',
+                'Ingrese las coordenadaS del punto q:', 'Qx   Qy   ', '', result('5.00')].map((row) => row.trimEnd()));
+        } finally {
+            await speaking.close();
+        }
+    });
+}

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The Spanish documentation, made by po4a (po4a.cfg) from the English: the
+# manual page doc/es/distancia.1, and README.es.md from the README's part for
+# users (everything before "Building from source"), through the translations
+# in po/es.po.
+#   tools/translations.sh           brings po/distancia.pot, po/es.po and the
+#                                   Spanish files up to date: after a change of
+#                                   the English, translate what po/es.po then
+#                                   marks fuzzy or leaves empty, and run it again
+#   tools/translations.sh --check   changes nothing, and fails when a message
+#                                   is fuzzy or untranslated, or when running
+#                                   the command above would change any file
+set -euo pipefail
+cd "$(dirname "$0")/.."
+generated=(po/distancia.pot po/es.po doc/es/distancia.1 README.es.md)
+
+# po4a in DIR, from the README's part for users there.  po4a writes the
+# manual page in UTF-8, which groff reads only through preconv (as man runs
+# it): preconv's own escapes (\[u00F3] for ó) make it plain ASCII, which
+# groff, man and lintian read alike; its first line, .lf, names the file
+# that preconv read, and goes.
+run_po4a() {
+  mkdir -p "$1/build-po"
+  sed '/^## Building from source$/,$d' "$1/README.md" >"$1/build-po/README.user.md"
+  (cd "$1" && po4a --quiet po4a.cfg) || return
+  local page=$1/doc/es/distancia.1
+  [ -f "$page" ] || return 0
+  preconv -e UTF-8 "$page" | sed '1{/^\.lf /d}' >"$page.ascii"
+  mv "$page.ascii" "$page"
+}
+
+if [ "${1:-}" != --check ]; then
+  run_po4a .
+  msgfmt --statistics -o /dev/null po/es.po
+  exit 0
+fi
+
+fail() { echo "FAIL: $*"; exit 1; }
+# Every message translated, none fuzzy: msgfmt's count names only the
+# translated ones then.
+statistics=$(LC_ALL=C msgfmt --statistics -o /dev/null po/es.po 2>&1)
+echo "po/es.po: $statistics"
+[[ $statistics =~ ^[0-9]+\ translated\ messages\.$ ]] ||
+  fail "po/es.po is not wholly translated: translate the fuzzy and empty messages, then run tools/translations.sh"
+# A copy of the sources without the generated Spanish files, run through
+# po4a: what it makes, and the catalogues it updates, must be the tree's.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/doc" "$work/po"
+cp po4a.cfg README.md "$work/"
+cp doc/distancia.1 "$work/doc/"
+cp po/distancia.pot po/es.po po/*.add "$work/po/"
+run_po4a "$work" 2>"$work/po4a.log" || { cat "$work/po4a.log"; fail "po4a"; }
+stale=0
+for file in "${generated[@]}"; do
+  if [ ! -f "$work/$file" ]; then
+    echo "po4a did not write $file (less than wholly translated):"
+    cat "$work/po4a.log"
+    stale=1
+  elif ! cmp -s "$file" "$work/$file"; then
+    echo "$file is not current:"
+    diff -u "$file" "$work/$file" | head -40 || true
+    stale=1
+  fi
+done
+[ "$stale" = 0 ] || fail "the Spanish documentation is not current: run tools/translations.sh, translate, commit"
+echo "the Spanish manual page and README.es.md are current and wholly translated"
