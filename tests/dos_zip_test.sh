@@ -61,6 +61,7 @@ check_omits "$root/README.TXT" CP437 \
   "POSIX" "the terminal's section" \
   "stty" "the terminal's settings" \
   "Wine" "the Windows section" \
+  "run again" "the page's section" \
   "man distancia" "a manual page that the zip does not hold" \
   "README.md" "a file that the zip does not hold" \
   "apt-get" "Debian's installation"

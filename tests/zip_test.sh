@@ -40,6 +40,7 @@ check_omits "$root/README.txt" UTF-8 \
   "POSIX" "the terminal's section" \
   "DOSBox" "the DOS section" \
   "ERRORLEVEL" "the DOS section" \
+  "run again" "the page's section" \
   "man distancia" "a manual page that the zip does not hold" \
   "README.md" "a file that the zip does not hold" \
   "apt-get" "Debian's installation"
