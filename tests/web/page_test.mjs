@@ -295,8 +295,9 @@ test('run again: a fresh run on a cleared screen', limit, async () => {
     // off the screen, which clearing the screen leaves in the scrollback.
     await press(page, ...Array(30).fill('Enter'), '1 2 4 6', 'Enter', 'x');
     assert.equal(await outcome(page), 'status 120');
-    // By the keyboard (the button has the focus), then by the mouse.
-    for (const how of [() => press(page, 'Enter'), () => page.click('#again')]) {
+    // By the keyboard (the button has the focus), Enter or Space, then by
+    // the mouse.
+    for (const how of [() => press(page, 'Enter'), () => press(page, ' '), () => page.click('#again')]) {
         await how();
         await shows(page, 'Px   ');
         assert.equal(await status(page), '', 'no status while the program runs');
