@@ -27,8 +27,9 @@
 // character of several bytes that does not fit leaves in the line what fits
 // of it.
 //
-// While output is held, the program's writes (line feeds as CR LF) wait for the terminal to take
-// them, as at a terminal: on Ctrl-Q the held echo comes first, then what the
+// The program's output passes here too (its line feeds as CR LF).  While
+// output is held, the program's writes wait for the terminal to take them,
+// as at a terminal: on Ctrl-Q the held echo comes first, then what the
 // program wrote, and the program gets to key mode only then, so that what is
 // typed before Ctrl-Q is still line input.  Ctrl-C and Ctrl-\ let the output
 // run again, but what it held is never written: the terminal flushes its
