@@ -15,13 +15,16 @@ launcher=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The input, which cat writes in one write(2) (a shell's printf may not).
+printf '1 2 4 6\n%504sk' '' >"$work/input"
+
 # Runs its arguments on the late input, into $1.out and $1.status (the
 # program's own status: the writer may find the reader gone).
 run() {
   local name=$1
   shift
   set +e
-  { sleep 0.5; printf '1 2 4 6\n%504sk' ''; } |
+  { sleep 0.5; cat "$work/input"; } |
     { perl -MFcntl -e 'fcntl(STDIN, F_SETFL, fcntl(STDIN, F_GETFL, 0) | O_NONBLOCK) or die "fcntl: $!\n"'
       "$@"; } >"$work/$name.out"
   echo "${PIPESTATUS[1]}" >"$work/$name.status"
