@@ -8,7 +8,8 @@
 # A section (.SH or .SS) whose heading line is followed by the comment
 #   .\" systems: <system>...
 # is taken only for the systems named; every other section is taken for
-# all, and the subsections of a section not taken go with it.  The mark is
+# all, and the subsections of a section not taken go with it.  A section
+# for a system that has no zip (web, the page) goes into no README.  The mark is
 # a comment, so the page shows every section, and po4a keeps it where it
 # stands in a translated page, which can be rendered the same way.
 #

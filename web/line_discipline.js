@@ -11,11 +11,30 @@
 //                        (a terminal's SIGINT)
 //   Ctrl-\               ^\ echoed, the program ends with status 131 (SIGQUIT)
 //   Ctrl-Z               nothing: a page cannot suspend the program
+//   Ctrl-S, Ctrl-Q       flow control (ixon), never in the line: Ctrl-S holds
+//                        all output, the echo and the program's, until Ctrl-Q
 //   any other character  joins the line, echoed; a control character as ^X
 //                        (Escape as ^[, so a cursor key shows ^[[A), a tab
 //                        as a tab
 // A read takes at most one delivered line, or what a read before it left of
 // one, as at a terminal; lines typed ahead wait their turn.
+//
+// A line keeps at most 4095 bytes, as Linux's terminals do (their buffer
+// holds 4096): past them each character that comes is still echoed, but
+// only takes the 4096th place, in place of the one before it.  Every
+// character first drops what stands there, so that Enter delivers the 4095
+// bytes and the line end, and Backspace erases the last of the 4095.  A
+// character of several bytes that does not fit leaves in the line what fits
+// of it.
+//
+// The program's output passes here too (its line feeds as CR LF).  While
+// output is held, the program's writes wait for the terminal to take them,
+// as at a terminal: on Ctrl-Q the held echo comes first, then what the
+// program wrote, and the program gets to key mode only then, so that what is
+// typed before Ctrl-Q is still line input.  Ctrl-C and Ctrl-\ let the output
+// run again, but what it held is never written: the terminal flushes its
+// echo with the line, and the program they end never finishes the write it
+// waited in.
 //
 // In key mode each key's bytes (UTF-8) are passed on as they come, without
 // echo and without Enter, and no key is special: Ctrl-C is the byte 3.  What
@@ -39,15 +58,38 @@ class LineDiscipline {
         this.delivered = [];   // lines (Uint8Array); an empty one is the end of input
         this.taken = 0;        // bytes of delivered[0] that reads took
         this.line = [];        // the line being typed: {bytes, width} per character
+        this.size = 0;         // its bytes
+        this.last = undefined; // the byte in the place after them, when they are 4095
         this.keyMode = false;
+        this.keyModeWaiting = false;  // asked for while output was held
         this.keys = [];        // in key mode, the bytes not read yet
+        this.held = null;      // while output is held: {echo, output} not written yet
         this.wakers = [];
+    }
+
+    // The program's output: each line feed as CR LF (onlcr).
+    write(text) {
+        text = text.replaceAll('\n', '\r\n');
+        if (this.held) {
+            this.held.output += text;
+        } else {
+            this.screen.write(text);
+        }
+    }
+
+    echo(text) {
+        if (this.held) {
+            this.held.echo += text;
+        } else {
+            this.screen.write(text);
+        }
     }
 
     // Takes what the terminal sends for keys (xterm.js's onData).
     type(data) {
         if (this.keyMode) {
-            this.keys.push(...this.encoder.encode(data));
+            // One byte at a time: a paste may be longer than a call's arguments can be.
+            for (const byte of this.encoder.encode(data)) this.keys.push(byte);
             this.wake();
             return;
         }
@@ -55,11 +97,12 @@ class LineDiscipline {
     }
 
     typeInLine(character) {
+        this.last = undefined;
         const code = character.codePointAt(0);
         switch (code) {
         case 0x0d:
         case 0x0a:
-            this.screen.write('\r\n');
+            this.echo('\r\n');
             this.deliver('\n');
             return;
         case 0x7f:
@@ -72,16 +115,18 @@ class LineDiscipline {
             this.deliver('');
             return;
         case 0x03:
-            this.screen.write('^C');
-            this.onSignal(130);
-            this.wake();
+            this.signal('^C', 130);
             return;
         case 0x1c:
-            this.screen.write('^\\');
-            this.onSignal(131);
-            this.wake();
+            this.signal('^\\', 131);
             return;
         case 0x1a:
+            return;
+        case 0x13:
+            this.held ??= {echo: '', output: ''};
+            return;
+        case 0x11:
+            this.release();
             return;
         }
         let shown = character;
@@ -93,22 +138,58 @@ class LineDiscipline {
             shown = '^' + String.fromCharCode(code + 0x40);
             width = 2;
         }
-        this.line.push({bytes: this.encoder.encode(character), width});
-        this.screen.write(shown);
+        const bytes = this.encoder.encode(character);
+        const room = LineDiscipline.lineLimit - this.size;
+        if (bytes.length <= room) {
+            this.line.push({bytes, width});
+            this.size += bytes.length;
+        } else {
+            if (room > 0) {
+                this.line.push({bytes: bytes.subarray(0, room), width});
+                this.size += room;
+            }
+            this.last = bytes[bytes.length - 1];
+        }
+        this.echo(shown);
     }
 
     erase(characters) {
         let echo = '';
         for (let i = 0; i < characters && this.line.length > 0; ++i) {
-            echo += '\b \b'.repeat(this.line.pop().width);
+            const character = this.line.pop();
+            this.size -= character.bytes.length;
+            echo += '\b \b'.repeat(character.width);
         }
-        this.screen.write(echo);
+        this.echo(echo);
+    }
+
+    // Ctrl-C or Ctrl-\: the output runs again, without what it held.
+    signal(shown, status) {
+        this.held = null;
+        this.echo(shown);
+        this.onSignal(status);
+        this.wake();
+    }
+
+    // Ctrl-Q: the held output is written, echo first, and key mode, if the
+    // program asked for it meanwhile, begins.
+    release() {
+        if (!this.held) return;
+        const {echo, output} = this.held;
+        this.held = null;
+        this.screen.write(echo + output);
+        if (this.keyModeWaiting) {
+            this.keyModeWaiting = false;
+            this.setKeyMode(true);
+            if (this.keys.length > 0) this.wake();
+        }
     }
 
     lineBytes() {
         const bytes = [];
         for (const character of this.line) bytes.push(...character.bytes);
         this.line = [];
+        this.size = 0;
         return bytes;
     }
 
@@ -139,12 +220,18 @@ class LineDiscipline {
     }
 
     setKeyMode(on) {
+        if (on && this.held) {
+            this.keyModeWaiting = true;
+            return;
+        }
         this.keyMode = on;
         if (!on) return;
         for (const [i, line] of this.delivered.entries()) {
-            this.keys.push(...line.subarray(i === 0 ? this.taken : 0));
+            for (const byte of line.subarray(i === 0 ? this.taken : 0)) this.keys.push(byte);
         }
-        this.keys.push(...this.lineBytes());
+        for (const byte of this.lineBytes()) this.keys.push(byte);
+        if (this.last !== undefined) this.keys.push(this.last);
+        this.last = undefined;
         this.delivered = [];
         this.taken = 0;
     }
@@ -161,3 +248,6 @@ class LineDiscipline {
         for (const resolve of wakers) resolve();
     }
 }
+
+// The bytes of a line that a Linux terminal keeps: its buffer less one.
+LineDiscipline.lineLimit = 4095;

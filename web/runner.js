@@ -5,7 +5,7 @@
 // fd_write, fd_fdstat_get, environ_sizes_get, environ_get and proc_exit,
 // and three functions of its own; the page gives exactly those:
 //   fd_read(0)        a read of the line discipline (line_discipline.js)
-//   fd_write(1, 2)    the bytes to the terminal, each line feed as CR LF
+//   fd_write(1, 2)    the bytes to the terminal, through the discipline
 //   fd_fdstat_get     0, 1 and 2 are a terminal: character devices that
 //                     cannot seek, which is what isatty looks for
 //   environ           TERM=xterm-256color alone
@@ -100,6 +100,24 @@
     let typing = null;
     terminal.onData((data) => typing?.type(data));
 
+    // Keys that xterm sends and xterm.js does not: keypad 5 without NumLock
+    // (KP_Begin, which the browser names Clear), Ctrl-2 (NUL, as Ctrl-Space),
+    // Ctrl-/ and Ctrl-^ (Shift-6), as [key, Ctrl, Shift, what is sent].
+    const keysOfXterm = [
+        ['Clear', false, false, '\x1b[E'],
+        ['2', true, false, '\x00'],
+        ['/', true, false, '\x1f'],
+        ['^', true, true, '\x1e'],
+    ];
+    terminal.attachCustomKeyEventHandler((event) => {
+        const sent = keysOfXterm.find(([key, ctrl, shift]) => event.key === key && event.ctrlKey === ctrl &&
+            event.shiftKey === shift && !event.altKey && !event.metaKey)?.[3];
+        if (sent === undefined) return true;
+        event.preventDefault();
+        if (event.type === 'keydown') typing?.type(sent);
+        return false;
+    });
+
     async function start() {
         outcome.textContent = '';
         again.hidden = true;
@@ -177,7 +195,7 @@
                     const base = view.getUint32(iovs + 8 * i, true);
                     const length = view.getUint32(iovs + 8 * i + 4, true);
                     const text = output.decode(new Uint8Array(exports.memory.buffer, base, length), {stream: true});
-                    screen.write(text.replaceAll('\n', '\r\n'));
+                    discipline.write(text);
                     total += length;
                 }
                 view.setUint32(written, total, true);
@@ -215,7 +233,7 @@
                 const resumed = resuming();
                 const byte = discipline.keyByte();
                 if (byte !== undefined) return byte;
-                if (resumed) return -1;  // woken by the timeout
+                if (resumed && timeoutMs >= 0) return -1;  // woken by the timeout
                 const key = discipline.input();
                 if (timeoutMs < 0) return suspend(key);
                 return suspend(Promise.race([key, new Promise((resolve) => setTimeout(resolve, timeoutMs))]));

@@ -32,8 +32,9 @@
 // asyncify, which lets those two imports suspend it (the module's calls are
 // kept in the suspension area) and resume it once the page has the bytes.
 // Under a host whose imports block (Node's WASI) nothing is ever suspended.
-// The host hands streams that block; an error on a read ends the input, and
-// one on a write drops the rest of that write.
+// The host hands streams that block (the Node runner waits itself on a
+// standard input that another program left non-blocking); an error on a
+// read ends the input, and one on a write drops the rest of that write.
 #include "console/console.h"
 #include "console/key_decoder.h"
 #include "console/redirected_key.h"

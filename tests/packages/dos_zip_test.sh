@@ -81,6 +81,8 @@ for readme in README.TXT:CP437 LEAME.TXT:CP850; do
     "POSIX" "the terminal's section" \
     "stty" "the terminal's settings" \
     "Wine" "the Windows section" \
+    "run again" "the page's section" \
+    "ejecutar de nuevo" "the page's section" \
     "man distancia" "a manual page that the zip does not hold" \
     "README.md" "a file that the zip does not hold" \
     "apt-get" "Debian's installation"

@@ -48,6 +48,8 @@ for readme in README.txt LEAME.txt; do
     "POSIX" "the terminal's section" \
     "DOSBox" "the DOS section" \
     "ERRORLEVEL" "the DOS section" \
+    "run again" "the page's section" \
+    "ejecutar de nuevo" "the page's section" \
     "man distancia" "a manual page that the zip does not hold" \
     "README.md" "a file that the zip does not hold" \
     "apt-get" "Debian's installation"

@@ -22,21 +22,32 @@ before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
 
 // The page opened (from `url`) and the program waiting for Px; every
-// request it makes is logged.
+// request it makes is logged, and every violation of its policy (what the
+// policy refused never reaches the request log) from the document's start,
+// in window.violations.
 async function open(url = pageUrl) {
     const page = await browser.newPage();
     const requests = [];
     page.on('request', (request) => requests.push(request.url()));
+    await page.evaluateOnNewDocument(() => {
+        window.violations = [];
+        document.addEventListener('securitypolicyviolation',
+            (event) => window.violations.push(`${event.effectiveDirective} ${event.blockedURI}`));
+    });
     await page.goto(url);
     await shows(page, 'Px   ');
     return {page, requests};
 }
 
-// Presses keys: a name of puppeteer's (Enter, Backspace, ArrowUp, F5, ...),
-// with modifiers before it (Control+, Shift+, Alt+), or else text typed key
-// by key.
+// Presses keys: a name of puppeteer's (Enter, Backspace, ArrowUp, F5, Clear,
+// ...), with modifiers before it (Control+, Shift+, Alt+), or else text typed
+// key by key; or pastes {paste: text}, which the terminal takes at once.
 async function press(page, ...keys) {
     for (const key of keys) {
+        if (key.paste !== undefined) {
+            await paste(page, key.paste);
+            continue;
+        }
         const [, modifiers, name] = /^((?:(?:Control|Shift|Alt)\+)*)(.*)$/.exec(key);
         if (modifiers) {
             const held = modifiers.split('+').slice(0, -1);
@@ -49,6 +60,24 @@ async function press(page, ...keys) {
             await page.keyboard.type(key);
         }
     }
+}
+
+// Pastes text as the browser does when a person pastes: a paste event on
+// the terminal's text area, which has the focus.
+async function paste(page, text) {
+    await page.evaluate((text) => {
+        const data = new DataTransfer();
+        data.setData('text/plain', text);
+        document.activeElement.dispatchEvent(
+            new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+    }, text);
+}
+
+// Waits until the page has done all that the keys so far made it do: the
+// program has run to its next wait (in promise jobs, which all run before a
+// timer's task) and the terminal has written it all.
+function settled(page) {
+    return page.evaluate(() => new Promise((resolve) => setTimeout(() => terminal.write('', resolve), 0)));
 }
 
 // The terminal's rows, from the first of the scrollback, without the blank
@@ -126,6 +155,13 @@ test('typed answers, as a terminal\'s line input takes them', limit, async (t) =
             oneAnswerALine(1, 2, 4, 6, '5.00')],
         ['Ctrl-U erases the line', ['55', 'Control+U', ...eachOnALine('1', '2', '4', '6')],
             oneAnswerALine(1, 2, 4, 6, '5.00')],
+        ['Backspace on an empty answer erases nothing of the prompt',
+            ['7', 'Backspace', 'Backspace', ...eachOnALine('1', '2', '4', '6')], oneAnswerALine(1, 2, 4, 6, '5.00')],
+        ['Ctrl-U on an empty answer erases nothing of the prompt',
+            ['7', 'Control+U', 'Control+U', ...eachOnALine('1', '2', '4', '6')], oneAnswerALine(1, 2, 4, 6, '5.00')],
+        ['Ctrl-S and Ctrl-Q do not enter the line',
+            ['1', 'Control+S', '2', 'Control+Q', 'Control+Q', 'Enter', ...eachOnALine('0', '0', '0')],
+            oneAnswerALine(12, 0, 0, 0, '12.00')],
         ['Ctrl-Z does nothing', ['Control+Z', ...eachOnALine('1', '2', '4', '6')], oneAnswerALine(1, 2, 4, 6, '5.00')],
         ['four answers on one line', ['1 2 4 6', 'Enter'],
             [...heading, 'Px   1 2 4 6', 'Py   ', '', 'Ingrese las coordenadaS del punto q:', 'Qx   Qy   ', '',
@@ -144,6 +180,17 @@ test('typed answers, as a terminal\'s line input takes them', limit, async (t) =
         ['a 600-character line: its rest is not the key', [long, 'Enter'],
             [...heading, ...rowsOf('Px   ' + long), 'Py   ', '', 'Ingrese las coordenadaS del punto q:',
                 'Qx   Qy   ', '', result('5.00')]],
+        // A terminal keeps 4095 characters of a line: the rest is echoed,
+        // each in the place of the one before it, and Enter in the place of
+        // the last.
+        ['a line keeps its first 4095 characters, and its end',
+            [{paste: '1' + ' '.repeat(4500) + '5 0 0'}, 'Enter', '7 0 0', 'Enter'],
+            [...heading, ...rowsOf('Px   1' + ' '.repeat(4500) + '5 0 0'), 'Py   7 0 0', '', '',
+                'Ingrese las coordenadaS del punto q:', 'Qx   Qy   ', '', result('7.07')]],
+        ['Backspace past the 4095th character drops the one after it too',
+            [{paste: '1' + ' '.repeat(4093) + '29'}, 'Backspace', 'Enter', '5 0 0', 'Enter'],
+            [...heading, ...rowsOf('Px   1' + ' '.repeat(4093) + '2'), 'Py   5 0 0', '', '',
+                'Ingrese las coordenadaS del punto q:', 'Qx   Qy   ', '', result('5.10')]],
     ];
     for (const [name, keys, rows] of cases) {
         await t.test(name, async () => {
@@ -164,9 +211,14 @@ test('keys at the wait', limit, async (t) => {
         ['Enter', 13], ['Escape', 27], ['Backspace', 127], ['Tab', 9], ['ArrowUp', 0], ['F5', 0], ['é', 233],
         ['€', 0], ['Control+C', 3], ['Control+Z', 26], ['a', 97], ['Shift+Tab', 0], ['Control+S', 19],
         ['Control+Q', 17], ['Alt+x', 0],
+        // What xterm sends and xterm.js alone does not: keypad 5 without
+        // NumLock (ESC [ E), Ctrl-2 (NUL), Ctrl-/ and Ctrl-^.
+        ['Clear', 0], ['Control+2', 0], ['Control+/', 31],
+        ['Control+Shift+^', 30],  // Shift-6 as the browser names it: ^
+        [{paste: 'y'.repeat(200000)}, 121],
     ];
     for (const [key, code] of cases) {
-        await t.test(key, async () => {
+        await t.test(key.paste ? `a paste of ${key.paste.length} characters` : key, async () => {
             const {page} = await open();
             await press(page, '1 2 4 6', 'Enter');
             await shows(page, '5.00');
@@ -178,13 +230,57 @@ test('keys at the wait', limit, async (t) => {
     }
 });
 
-test('Ctrl-C or Ctrl-\\ in an answer ends the program, and nothing more is written', limit, async (t) => {
-    for (const [key, shown, code] of [['Control+C', '^C', 130], ['Control+\\', '^\\', 131]]) {
-        await t.test(key, async () => {
+test('typed ahead of the wait: the key is what came first', limit, async (t) => {
+    const cases = [
+        ['a key pasted with the answers', [{paste: '1 2 4 6\nk'}], 107],
+        ['200,000 characters pasted with the answers', [{paste: '1 2 4 6\n' + 'x'.repeat(200000)}], 120],
+        // The output held by Ctrl-S is the program's too: it comes to the
+        // wait only after Ctrl-Q, so that Ctrl-Q is no key and the answer's
+        // line still takes what is typed before it.
+        ['Ctrl-Q after the last answer, then a key', ['1 2 4 6', 'Control+S', 'Enter', 'Control+Q', 'x'], 120],
+        ['a key typed while the output is held', ['1 2 4 6', 'Control+S', 'Enter', 'z', 'Backspace', 'x',
+            'Control+Q'], 120],
+    ];
+    for (const [name, keys, code] of cases) {
+        await t.test(name, async () => {
             const {page} = await open();
-            await press(page, '1', 'Enter', '2', key);
+            await press(page, ...keys);
             assert.equal(await outcome(page), `status ${code}`);
-            const rows = [...heading, 'Px   1', `Py   2${shown}`];
+            await shows(page, result('5.00'));
+            await page.close();
+        });
+    }
+});
+
+test('Ctrl-S holds the output and the echo until Ctrl-Q', limit, async () => {
+    const {page} = await open();
+    await press(page, '1', 'Control+S', '2', 'Enter', 'Control+S', '4');
+    await settled(page);
+    assert.deepEqual((await screen(page)).rows, [...heading, 'Px   1'], 'nothing more written');
+    // What was echoed comes first, then what the program wrote, which
+    // waited for the terminal to take it.
+    await press(page, 'Control+Q');
+    await shows(page, 'Py   ');
+    assert.deepEqual(await screen(page), {rows: [...heading, 'Px   12', '4Py'], cursor: [6, 4]});
+    await press(page, 'Enter', ...eachOnALine('0', '0'));
+    await shows(page, result('12.65'));
+    await page.close();
+});
+
+test('Ctrl-C or Ctrl-\\ in an answer ends the program, and nothing more is written', limit, async (t) => {
+    const cases = [
+        ['Control+C', ['1', 'Enter', '2', 'Control+C'], [...heading, 'Px   1', 'Py   2^C'], 130],
+        ['Control+\\', ['1', 'Enter', '2', 'Control+\\'], [...heading, 'Px   1', 'Py   2^\\'], 131],
+        // The echo held with the line, and the prompt the program waited
+        // to write, are never written.
+        ['Control+C while the output is held', ['1', 'Control+S', 'Enter', '2', 'Control+C'],
+            [...heading, 'Px   1^C'], 130],
+    ];
+    for (const [name, keys, rows, code] of cases) {
+        await t.test(name, async () => {
+            const {page} = await open();
+            await press(page, ...keys);
+            assert.equal(await outcome(page), `status ${code}`);
             assert.deepEqual((await screen(page)).rows, rows);
             await press(page, '4', '6');
             assert.deepEqual((await screen(page)).rows, rows, 'keys after the end reach no program');
@@ -199,8 +295,9 @@ test('run again: a fresh run on a cleared screen', limit, async () => {
     // off the screen, which clearing the screen leaves in the scrollback.
     await press(page, ...Array(30).fill('Enter'), '1 2 4 6', 'Enter', 'x');
     assert.equal(await outcome(page), 'status 120');
-    // By the keyboard (the button has the focus), then by the mouse.
-    for (const how of [() => press(page, 'Enter'), () => page.click('#again')]) {
+    // By the keyboard (the button has the focus), Enter or Space, then by
+    // the mouse.
+    for (const how of [() => press(page, 'Enter'), () => press(page, ' '), () => page.click('#again')]) {
         await how();
         await shows(page, 'Px   ');
         assert.equal(await status(page), '', 'no status while the program runs');
@@ -217,13 +314,12 @@ test('nothing is requested from the network', limit, async () => {
     const {page, requests} = await open();
     await press(page, '1 2 4 6', 'Enter', 'Enter');
     assert.equal(await outcome(page), 'status 13');
-    const refused = await page.evaluate((timeout) => new Promise((resolve) => {
-        document.addEventListener('securitypolicyviolation', (event) => resolve(event.effectiveDirective));
-        fetch('http://127.0.0.1:9/').catch(() => {});
-        setTimeout(() => resolve('no violation'), timeout);
-    }), timeout);
-    assert.equal(refused, 'connect-src', 'the page\'s policy refuses a connection');
+    assert.deepEqual(await page.evaluate(() => window.violations), [], 'nothing refused by the policy');
     assert.deepEqual(requests, [pageUrl]);
+    // The record of refusals sees one.
+    await page.evaluate(() => fetch('http://127.0.0.1:9/').catch(() => {}));
+    await page.waitForFunction(() => window.violations.length > 0, {timeout, polling: 10});
+    assert.deepEqual(await page.evaluate(() => window.violations), ['connect-src http://127.0.0.1:9/']);
     await page.close();
 });
 
