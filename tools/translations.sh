@@ -10,9 +10,15 @@
 #   tools/translations.sh --check   changes nothing, and fails when a message
 #                                   is fuzzy or untranslated, or when running
 #                                   the command above would change any file
+# po4a writes no Spanish file for a document less than wholly translated;
+# the command above then keeps the one in the tree, the last one wholly
+# translated, so that the tree keeps both Spanish pages (and the build,
+# which installs them, keeps working) while a translation is unfinished.
+# --check still fails then, since that file is not current.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-generated=(po/distancia.pot po/es.po doc/es/distancia.1 README.es.md)
+documents=(doc/es/distancia.1 README.es.md)
+generated=(po/distancia.pot po/es.po "${documents[@]}")
 
 # po4a in DIR, from the README's part for users there.  po4a writes the
 # manual page in UTF-8, which groff reads only through preconv (as man runs
@@ -30,7 +36,34 @@ run_po4a() {
 }
 
 if [ "${1:-}" != --check ]; then
+  # The Spanish files go aside while po4a runs, so that it writes each one
+  # anew from the sources' contents: it skips a file no older than all its
+  # sources, by their times in whole seconds, which a checkout that brings
+  # new English and its translation together can leave equal.  po4a writes
+  # no file for a document less than wholly translated (--keep 100): that
+  # one comes back as it was, the last one wholly translated, also when po4a
+  # fails.
+  aside=$(mktemp -d)
+  keep_last_whole() {
+    local file copy
+    for file in "${documents[@]}"; do
+      copy=$aside/${file//\//_}
+      [ -f "$copy" ] || continue
+      if [ -f "$file" ]; then
+        rm "$copy"
+      else
+        mkdir -p "$(dirname "$file")"
+        mv "$copy" "$file"
+        echo "Kept $file as it was, the last one wholly translated (not current)"
+      fi
+    done
+  }
+  trap 'keep_last_whole; rm -rf "$aside"' EXIT
+  for file in "${documents[@]}"; do
+    [ ! -f "$file" ] || mv "$file" "$aside/${file//\//_}"
+  done
   run_po4a .
+  keep_last_whole
   msgfmt --statistics -o /dev/null po/es.po
   exit 0
 fi
