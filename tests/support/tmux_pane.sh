@@ -1,6 +1,9 @@
-# Sourced by the tests that drive a program in a tmux pane named `test`, on
-# a tmux server of the test's own, named by `socket` (set it first).
+# Sourced by the tests that drive a program in a tmux pane named `test`,
+# after test_script.sh.  The pane is on a tmux server of the test's own,
+# whose socket is in the test's scratch folder, ended when the test ends.
 #   t ARGS...              tmux on that server, with no configuration file
+#   fresh_server           ends the server in use and makes the next t
+#                          start a new one
 #   wait_for TEXT          waits until the pane shows TEXT (capture-pane
 #                          drops trailing blanks); after 10 s prints the pane
 #                          and fails
@@ -18,7 +21,18 @@
 # on, whatever happens is the program's, as with any start without a retry.
 # It fails when no start of three showed the title.
 
-t() { tmux -L "$socket" -f /dev/null "$@"; }
+servers=0
+t() { tmux -S "$work/tmux-$servers" -f /dev/null "$@"; }
+at_exit 't kill-server 2>/dev/null'
+
+# tmux's kill-server returns before the server has gone: a command sent
+# right after it to the same socket may reach the server that is ending
+# ("server exited unexpectedly").  So each new server gets a socket of its
+# own.
+fresh_server() {
+  t kill-server 2>/dev/null || true
+  servers=$((servers + 1))
+}
 
 wait_for() {
   for _ in $(seq 200); do
@@ -33,7 +47,7 @@ title_mark=".DISTANCIA ENTRE DOS PUNTOS."
 start_in_pane() {
   local status_file=$1 command=$2 attempt why
   for attempt in 1 2 3; do
-    t kill-server 2>/dev/null || true
+    fresh_server
     : >"$status_file"
     # One tmux command line: the pane is kept even if the program ends
     # before the next tmux call.

@@ -13,9 +13,7 @@ shift 2
 launcher="$*"
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
-socket="distancia-screen-$$"
 source "$support/tmux_pane.sh"
-at_exit 't kill-server 2>/dev/null'
 status_file=$work/status
 
 # Something on the screen before the program starts, for clrscr to clear.

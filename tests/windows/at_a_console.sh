@@ -9,13 +9,11 @@
 source "$(dirname "$0")/../support/test_script.sh"
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
-socket="distancia-console-$$"
 source "$support/tmux_pane.sh"
-at_exit 't kill-server 2>/dev/null'
 printf '%q ' "$@" >"$work/command"
 
 for attempt in 1 2 3; do
-  t kill-server 2>/dev/null || true
+  fresh_server
   rm -f "$work/status" "$work/output"
   t new-session -d -s test -x 80 -y 24 "$(cat "$work/command") >$work/output 2>&1; echo \$? >$work/status"
   for _ in $(seq 1200); do

@@ -21,9 +21,7 @@ command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 # Keys beyond ASCII travel as UTF-8 from tmux to the console.
 export LC_ALL=C.UTF-8
-socket="distancia-keys-$$"
 source "$support/tmux_pane.sh"
-at_exit 't kill-server 2>/dev/null'
 
 # Starts the program in a fresh pane, after the shell commands $1 if any,
 # and waits for its title (tmux_pane.sh's start_in_pane, which starts again
