@@ -469,8 +469,6 @@ TEST(DialogueTerminal, AnswersWithoutLineInputAreTakenAsTyped) {
         options.found = c.found;
         options.nonblocking = c.nonblocking;
         terminal_session session(options);
-        // Its output queue fills up only while nobody reads the screen.
-        if (c.nonblocking) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_TRUE(session.expect("Px   "));
         EXPECT_TRUE(session.still_running_after(700));
         EXPECT_EQ(session.rest_of_screen(), "") << "nothing more before the first answer";
@@ -890,8 +888,6 @@ TEST(DialogueTerminal, AKeyThatAnotherReaderTookIsNoEndOfTheWait) {
     options.nonblocking = true;
     preload(options, DISTANCIA_ANOTHER_READER, "LD_PRELOAD=" DISTANCIA_ANOTHER_READER);
     terminal_session session(options);
-    // Its output queue fills up only while nobody reads the screen.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     session.reach_final_wait();
     session.type("x");
     EXPECT_TRUE(session.still_running_after(300)) << "the key that the other reader took is not the program's";
