@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstddef>
 
+#include "ten_times_significand.h"
 #include "uint128.h"
 
 namespace distancia {

@@ -25,10 +25,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 native=$(dpkg --print-architecture)
 release_architectures=("$native")
-while read -r preset _ _ architecture _ package _; do
-  case $preset in '' | '#'*) continue ;; esac
+# The table's rows as CMake reads them, which stops on a malformed one.
+rows=$(cmake -P tools/processors.cmake)
+while read -r _ _ _ architecture _ package _; do
   [ "$package" = release ] && [ "$architecture" != "$native" ] && release_architectures+=("$architecture")
-done <cmake/processors.txt
+done <<<"$rows"
 
 git diff --quiet HEAD -- ||
   fail "this tree has changes not committed; dist/ is made of a commit: commit them first"

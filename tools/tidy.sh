@@ -8,11 +8,14 @@
 #
 # A GCC build's database (the Windows and DOS cross compilers) is first
 # made one that clang reads as GCC compiled, in BUILD_DIR/tidy/: each
-# command with --target= the compiler's own (-dumpmachine), the header
-# directories that the compiler searches with that command's options, in
-# its order (with clang's builtin headers in place of GCC's own: stddef.h,
-# stdint.h and the like are the compiler's part), and without the options
-# that clang does not know (it stops at them: GCC's optimisation switches).
+# command with --target= the compiler's own (-dumpmachine), its own -I,
+# -isystem and -idirafter options as they stand (the project's folders stay
+# -I: clang-tidy says nothing of a system header, and src/'s headers must
+# be checked), then the system's header directories that the compiler
+# searches with that command's other options, in its order, as -isystem
+# (with clang's builtin headers in place of GCC's own: stddef.h, stdint.h
+# and the like are the compiler's part), and without the options that clang
+# does not know (it stops at them: GCC's optimisation switches).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-clang-debug}
@@ -38,14 +41,12 @@ database, converted, clang_builtins = sys.argv[1:]
 # GCC's own headers: lib/gcc*/<target>/<version>/include and include-fixed.
 gcc_builtin = re.compile(r"/lib/gcc[^/]*/[^/]+/[^/]+/include(-fixed)?$")
 
-def search_path(arguments, directory):
-    """The header directories, in order, that GCC searches with these options."""
-    options, rest = [], iter(arguments[1:])
-    for a in rest:
-        if a in ("-isystem", "-I", "-idirafter"):
-            options += [a, next(rest)]
-        elif a.startswith(("-m", "-f", "-std", "-nostd", "-isystem", "-I", "-idirafter", "@")):
-            options.append(a)
+def system_search_path(arguments, directory):
+    """The system's header directories, in order, that GCC searches with these
+    options: those of the compiler and the target, not those that the
+    command names itself (-I, -isystem, -idirafter, in a response file too),
+    which the converted command keeps as they stand."""
+    options = [a for a in arguments[1:] if a.startswith(("-m", "-f", "-std", "-nostd"))]
     trace = subprocess.run([arguments[0], *options, "-xc++", "-E", "-v", "-"], cwd=directory, input="",
                            capture_output=True, text=True, check=True).stderr
     listed = trace.split("#include <...> search starts here:\n")[1].split("End of search list.")[0]
@@ -72,9 +73,10 @@ for entry in json.load(open(database)):
     arguments = entry.get("arguments") or shlex.split(entry["command"])
     target = subprocess.run([arguments[0], "-dumpmachine"], capture_output=True, text=True, check=True).stdout.strip()
     kept = [a for a in arguments[1:] if not a.startswith(("-f", "-m")) or clang_knows(a, target)]
-    headers = [f"-isystem{d}" for d in search_path(arguments, entry["directory"])]
+    # After the command's own -isystem options, as GCC searches them.
+    headers = [f"-isystem{d}" for d in system_search_path(arguments, entry["directory"])]
     entries.append({"directory": entry["directory"], "file": entry["file"],
-                    "arguments": ["clang++", f"--target={target}", "-nostdinc", *headers, *kept]})
+                    "arguments": ["clang++", f"--target={target}", "-nostdinc", *kept, *headers]})
 json.dump(entries, open(converted, "w"), indent=1)
 EOF
 fi

@@ -56,6 +56,7 @@ private:
 };
 
 // malloc's arena in the DOS program, handed its region by the start-up.
+// NOLINTNEXTLINE(bugprone-dynamic-static-initializers,cppcoreguidelines-avoid-non-const-global-variables): malloc's, whose interface has no other place for it; its definition (c_library.cpp) is constinit
 extern arena program_memory;
 
 }  // namespace distancia::dos

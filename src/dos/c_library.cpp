@@ -11,7 +11,7 @@
 
 namespace distancia::dos {
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): malloc's, whose interface has no other place for it
-arena program_memory;
+constinit arena program_memory;
 }  // namespace distancia::dos
 
 using namespace distancia::dos;

@@ -41,7 +41,8 @@ namespace distancia::dos {
 
 // The offset of a pointer into the program's segment.
 inline std::uint16_t offset_of(const void* p) {
-    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
+    // An address as the number that DOS and the BIOS take for it.
+    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 
 // Reads up to `count` bytes; the number read (0 at the end of a file), or
@@ -174,6 +175,7 @@ struct device_mode_to_restore {
     std::uint16_t word;
     std::uint16_t pending;  // 0 or 1
 };
+// NOLINTNEXTLINE(bugprone-dynamic-static-initializers,cppcoreguidelines-avoid-non-const-global-variables): leave_program reads it by name, through CS; its definition (start.cpp) is constinit
 extern "C" device_mode_to_restore input_mode_found;
 
 // start.cpp's int 23h handler, which DOS calls for Ctrl-C (or Ctrl-Break)
@@ -185,7 +187,8 @@ extern "C" void end_on_ctrl_c();
 // Makes Ctrl-C end the program with ctrl_c_errorlevel for the rest of the
 // run.  DOS puts the program's int 23h vector back as the program ends.
 inline void end_program_on_ctrl_c() {
-    set_interrupt_vector(0x23, offset_of(reinterpret_cast<const void*>(&end_on_ctrl_c)));
+    // The handler's address as the offset that the vector takes.
+    set_interrupt_vector(0x23, offset_of(reinterpret_cast<const void*>(&end_on_ctrl_c)));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 
 // Ends the program but keeps the first `paragraphs` (16 bytes each) of its

@@ -74,7 +74,7 @@ extern "C" void prepare_program() {
 
 namespace distancia::dos {
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): leave_program reads it by name, through CS
-device_mode_to_restore input_mode_found{};
+constinit device_mode_to_restore input_mode_found{};
 }  // namespace distancia::dos
 static_assert(offsetof(distancia::dos::device_mode_to_restore, word) == 0 &&
               offsetof(distancia::dos::device_mode_to_restore, pending) == 2);

@@ -62,11 +62,11 @@ done
 # A package for each release architecture of the processors' table, and
 # this machine's.
 version=$(sed -n 's/^project(distancia VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-while read -r preset _ _ architecture _ package _; do
-  case $preset in '' | '#'*) continue ;; esac
+rows=$(cmake -P tools/processors.cmake) || abort "the processors' table"
+while read -r _ _ _ architecture _ package _; do
   [ "$package" != release ] || [ -f "dist/distancia_${version}_$architecture.deb" ] ||
     fail "dist/ has no package for the release architecture $architecture"
-done <cmake/processors.txt
+done <<<"$rows"
 [ -f "dist/distancia_${version}_$(dpkg --print-architecture).deb" ] || fail "dist/ has no package for this machine"
 echo "$(wc -l <<<"$held") files, those that README.md and README.es.md list, a package for each release architecture"
 

@@ -21,7 +21,7 @@ retries() { grep -c "started again" "$1" || true; }
 screen() {
   rm -f "$work/count"
   status=0
-  bash "$support/../terminal/screen_test.sh" "$support/../.." "$1" bash "$support/flaky_start.sh" "$work/count" "$2" "${launcher[@]}" \
+  bash "$support/../program/screen_test.sh" "$support/../.." "$1" bash "$support/flaky_start.sh" "$work/count" "$2" "${launcher[@]}" \
     >"$work/log" 2>&1 || status=$?
 }
 

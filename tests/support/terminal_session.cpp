@@ -131,14 +131,29 @@ void terminal_session::set_found_settings() {
 void terminal_session::start_shell() {
     int pid_pipe[2];
     if (pipe(pid_pipe) != 0) ADD_FAILURE() << "pipe";
+    // A non-blocking terminal's output queue is full only if nobody reads
+    // the screen while the program's process fills it: the session waits
+    // until that process says it is full (filled_, closed as it starts the
+    // program), however long that takes.
+    int filled_pipe[2] = {-1, -1};
+    if (options_.nonblocking && pipe2(filled_pipe, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
+    filled_ = filled_pipe[1];
     shell_ = fork();
     if (shell_ == 0) {
         close(pid_pipe[0]);
+        if (filled_pipe[0] >= 0) close(filled_pipe[0]);
         be_the_shell(pid_pipe[1]);
     }
     close(pid_pipe[1]);
     if (read(pid_pipe[0], &pid_, sizeof pid_) != sizeof pid_) ADD_FAILURE() << "no program started";
     close(pid_pipe[0]);
+    if (filled_pipe[0] >= 0) {
+        close(filled_pipe[1]);
+        filled_ = -1;
+        char filled = 0;
+        if (read(filled_pipe[0], &filled, 1) != 1) ADD_FAILURE() << "the output queue was never filled";
+        close(filled_pipe[0]);
+    }
 }
 
 void terminal_session::be_the_shell(int pid_pipe) const {
@@ -203,7 +218,10 @@ void terminal_session::start_program() const {
     setenv("TERM", options_.term, 1);
     for (const auto& [name, value] : options_.environment) setenv(name, value, 1);
     if (output_) dup2(output_->descriptor(), 1);
-    if (options_.nonblocking) fill_output_queue(2);
+    if (options_.nonblocking) {
+        fill_output_queue(2);
+        if (write(filled_, "f", 1) != 1) _exit(126);
+    }
     exec_program();
 }
 

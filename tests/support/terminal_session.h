@@ -44,7 +44,8 @@ struct start_options {
     // The stand-in shell takes the terminal back when the program stops.
     bool shell_takes_terminal_when_stopped = false;
     // The terminal's descriptor made non-blocking, as another program may
-    // leave it, and its output queue full when the program starts.
+    // leave it, and its output queue full when the program starts: the
+    // session is made once it is full.
     bool nonblocking = false;
     // Standard output into a file; the terminal keeps its part otherwise.
     bool output_to_file = false;
@@ -166,7 +167,8 @@ private:
     // Changes the terminal's settings to those the program is to find.
     void set_found_settings();
     // Forks the stand-in shell (or the program itself, as the session's
-    // leader), and learns the program's pid from it.
+    // leader), and learns the program's pid from it; with nonblocking,
+    // waits until the program's process has filled the output queue.
     void start_shell();
     // In the child: the stand-in shell, which runs the program and sends
     // its pid up the pipe; or, as the session's leader, the program itself,
@@ -197,6 +199,7 @@ private:
     std::optional<scratch_file> output_;  // with output_to_file
     termios initial_{};
     pid_t shell_ = -1;
+    int filled_ = -1;  // with nonblocking, in the children: the pipe's end that says the queue is full
     pid_t pid_ = -1;
     int wait_status_ = 0;
     bool exited_ = false;

@@ -1,5 +1,6 @@
 #include "console/posix/descriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <optional>
@@ -41,22 +42,51 @@ wait_result wait_for(int fd, short events, time_point deadline, const sigset_t* 
     }
 }
 
+// Waits until fd can take output, or has failed, through interruptions.
+void wait_writable(int fd) { (void)wait_for(fd, POLLOUT, no_deadline, nullptr); }
+
+// True for the errors of a non-blocking descriptor that has nothing yet,
+// or no room.
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
 }  // namespace
 
 wait_result wait_readable(int fd, time_point deadline, const sigset_t* let_in) {
     return wait_for(fd, POLLIN, deadline, let_in);
 }
 
-void wait_writable(int fd) { (void)wait_for(fd, POLLOUT, no_deadline, nullptr); }
-
-ssize_t read_retrying(int fd, char* buffer, std::size_t n) {
+ssize_t read_retrying(int fd, char* buffer, std::size_t n, const read_wait& wait) {
+    bool wait_first = wait.let_in != nullptr ||
+                      (wait.deadline != no_deadline && wait.deadline > std::chrono::steady_clock::now());
     for (;;) {
+        if (wait_first) {
+            const bool looks_again = wait.look_again.count() > 0;
+            const time_point until =
+                looks_again ? std::min(wait.deadline, std::chrono::steady_clock::now() + wait.look_again) : wait.deadline;
+            switch (wait_readable(fd, until, wait.let_in)) {
+            case wait_result::timed_out:
+                if (until == wait.deadline) {
+                    errno = EAGAIN;
+                    return -1;
+                }
+                break;  // time to look again
+            case wait_result::interrupted:
+                errno = EINTR;
+                return -1;
+            case wait_result::failed:
+                return -1;
+            case wait_result::readable:
+            case wait_result::hung_up:
+                break;
+            }
+        }
         const ssize_t got = ::read(fd, buffer, n);
-        if (got >= 0 || errno != EINTR) return got;
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        if (!would_block(errno)) return -1;
+        wait_first = true;
     }
 }
-
-bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 int bytes_waiting(int fd) {
     int n = 0;
@@ -65,12 +95,8 @@ int bytes_waiting(int fd) {
 }
 
 std::size_t read_some(int fd, char* buffer, std::size_t capacity) {
-    for (;;) {
-        const ssize_t n = read_retrying(fd, buffer, capacity);
-        if (n >= 0) return static_cast<std::size_t>(n);
-        if (!would_block(errno)) return 0;
-        (void)wait_readable(fd, no_deadline);
-    }
+    const ssize_t n = read_retrying(fd, buffer, capacity);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 void write_fully(int fd, std::string_view text) {

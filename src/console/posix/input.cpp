@@ -13,7 +13,7 @@
 // non-blocking (descriptor.h).
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <chrono>
 
 #include <termios.h>
 #include <unistd.h>
@@ -26,7 +26,6 @@ namespace distancia {
 namespace {
 
 using posix::read_retrying;
-using posix::would_block;
 
 // A typed line, as a terminal with line input gives it: read whole, so
 // that its end is known, and handed on in parts as large as the reader
@@ -74,31 +73,23 @@ typed_line& line_being_read() {
 // So: the first byte alone (read_first_byte), then no more than are there
 // (FIONREAD), which no MIN can hold back.
 
-// Waits until a read of a terminal without line input, whose descriptor
-// was left non-blocking, may find something.  No read waits then, and poll
-// stands in; but with TIME 0, poll reports input only once MIN bytes are
-// there: above 1, look again every few milliseconds instead.
-void wait_while_nonblocking(int input, const termios& settings) {
-    const bool poll_waits_for_min = settings.c_cc[VMIN] > 1 && settings.c_cc[VTIME] == 0;
-    (void)posix::wait_readable(input, poll_waits_for_min
-                                          ? std::chrono::steady_clock::now() + std::chrono::milliseconds(10)
-                                          : posix::no_deadline);
-}
-
 // Reads the first byte of what a terminal without line input, whose
 // settings are `settings`, will give, waiting for it.  False at a hang-up
 // or on an error.
 bool read_first_byte(int input, const termios& settings, char* byte) {
     const bool read_waits = settings.c_cc[VMIN] > 0;
+    // Where the descriptor was left non-blocking no read waits, and poll
+    // stands in; but with TIME 0, poll reports input only once MIN bytes
+    // are there: above 1, look again every few milliseconds instead.
+    posix::read_wait wait;
+    if (settings.c_cc[VMIN] > 1 && settings.c_cc[VTIME] == 0) wait.look_again = std::chrono::milliseconds(10);
     for (;;) {
         // With MIN 0 a read returns at once: poll waits first.
         const posix::wait_result waited =
             read_waits ? posix::wait_result::readable : posix::wait_readable(input, posix::no_deadline);
         if (waited == posix::wait_result::failed) return false;
-        const ssize_t n = read_retrying(input, byte, 1);
-        if (n < 0 && would_block(errno)) {
-            wait_while_nonblocking(input, settings);
-        } else if (n == 1 || n < 0 || read_waits || waited == posix::wait_result::hung_up) {
+        const ssize_t n = read_retrying(input, byte, 1, wait);
+        if (n == 1 || n < 0 || read_waits || waited == posix::wait_result::hung_up) {
             // The byte; or an error or a hang-up, which end the input.  Any
             // other 0 is "nothing yet", not the end.
             return n == 1;
@@ -114,7 +105,11 @@ std::size_t read_without_line_input(int input, const termios& settings, char* bu
     const int available = posix::bytes_waiting(input);
     std::size_t n = 1;
     if (capacity > 1 && available > 0) {
-        const ssize_t more = read_retrying(input, buffer + 1, std::min(capacity - 1, static_cast<std::size_t>(available)));
+        // What is there, and no wait for more: the present as the deadline.
+        posix::read_wait no_wait;
+        no_wait.deadline = std::chrono::steady_clock::now();
+        const ssize_t more =
+            read_retrying(input, buffer + 1, std::min(capacity - 1, static_cast<std::size_t>(available)), no_wait);
         n += static_cast<std::size_t>(std::max<ssize_t>(more, 0));
     }
     // Without ICRNL (stty raw, as a crashed program leaves it) Enter comes

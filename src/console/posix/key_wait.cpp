@@ -34,36 +34,24 @@ public:
 
     // The next byte of the terminal, waiting at most timeout_ms (for ever
     // when negative); -1 when none came in time or the terminal hung up.
+    // The wait lets in the signals that the guard holds back elsewhere;
+    // each time one interrupts it, single-key mode is set again: a stop and
+    // its continuation, or a stop that was thrown away, left the terminal
+    // in the settings that the guard restored.
     int next_byte(int timeout_ms) override {
-        const posix::time_point deadline = timeout_ms < 0 ? posix::no_deadline
-                                                          : std::chrono::steady_clock::now() +
-                                                                std::chrono::milliseconds(timeout_ms);
-        while (wait_for_input(deadline)) {
-            char byte;
-            const ssize_t got = posix::read_retrying(fd_, &byte, 1);
-            if (got == 1) return static_cast<unsigned char>(byte);
-            // Non-blocking, and another reader took the byte: wait again.
-            if (got == 0 || !posix::would_block(errno)) return -1;
-        }
-        return -1;
-    }
-
-private:
-    // Waits until the terminal has input, at most until `deadline`; false
-    // when the deadline passed or the wait failed.  Each time a signal
-    // interrupts the wait, single-key mode is set again: a stop and its
-    // continuation, or a stop that was thrown away, left the terminal in
-    // the settings that the guard restored.
-    bool wait_for_input(posix::time_point deadline) const {
+        posix::read_wait wait;
+        if (timeout_ms >= 0) wait.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        wait.let_in = &signals_.wait_mask();
         for (;;) {
-            const posix::wait_result waited = posix::wait_readable(fd_, deadline, &signals_.wait_mask());
-            if (waited != posix::wait_result::interrupted) {
-                return waited != posix::wait_result::timed_out && waited != posix::wait_result::failed;
-            }
+            char byte;
+            const ssize_t got = posix::read_retrying(fd_, &byte, 1, wait);
+            if (got == 1) return static_cast<unsigned char>(byte);
+            if (got == 0 || errno != EINTR) return -1;
             (void)terminal_.set_single_key();
         }
     }
 
+private:
     int fd_;
     const posix::terminal_settings& terminal_;
     const posix::signal_guard& signals_;

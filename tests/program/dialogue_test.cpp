@@ -19,6 +19,7 @@
 
 #include "program_start.h"
 #include "redirected_session.h"
+#include "scratch_file.h"
 #include "terminal_session.h"
 
 namespace {
@@ -27,6 +28,7 @@ using distancia::harness::launcher;
 using distancia::harness::piped_session;
 using distancia::harness::run_redirected;
 using distancia::harness::run_result;
+using distancia::harness::scratch_file;
 using distancia::harness::start_options;
 using distancia::harness::terminal_control;
 using distancia::harness::terminal_session;
@@ -467,8 +469,6 @@ TEST(DialogueTerminal, AnswersWithoutLineInputAreTakenAsTyped) {
         options.found = c.found;
         options.nonblocking = c.nonblocking;
         terminal_session session(options);
-        // Its output queue fills up only while nobody reads the screen.
-        if (c.nonblocking) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_TRUE(session.expect("Px   "));
         EXPECT_TRUE(session.still_running_after(700));
         EXPECT_EQ(session.rest_of_screen(), "") << "nothing more before the first answer";
@@ -820,6 +820,77 @@ TEST(DialogueTerminal, ANonBlockingTerminalStillWaitsForEachAnswerAndTheKey) {
     session.answer_each_prompt_in_turn();
     ASSERT_TRUE(session.wait_for_key_mode());
     EXPECT_TRUE(session.still_running_after(200)) << "waits for the key";
+    session.type("k");
+    EXPECT_EQ(session.exit_status(), 'k');
+    EXPECT_TRUE(session.settings_as_before());
+}
+
+// Preloads a library into the program, given by its path and as
+// LD_PRELOAD's setting: where the build's programs run under qemu, into the
+// program that qemu runs (QEMU_SET_ENV), not into qemu.  AddressSanitizer's
+// run-time library is then no longer first in the list, which it would
+// refuse.
+void preload(start_options& options, const char* path, const char* setting) {
+    const bool under_qemu = std::string(launcher()).find("qemu-") != std::string::npos;
+    options.environment.emplace_back(under_qemu ? "QEMU_SET_ENV" : "LD_PRELOAD", under_qemu ? setting : path);
+    options.environment.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
+}
+
+// The key ends the program right after the wait, so what the wait leaves
+// of the signals would never show: the state of the signals as the
+// program exits, written by a library preloaded into it
+// (signals_at_exit.cpp), is the one it started with.
+TEST(DialogueTerminal, TheWaitLeavesTheSignalsAsItFoundThem) {
+    struct Case {
+        std::vector<int> ignored;
+        std::vector<int> blocked;
+        bool stopped_in_the_wait;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{}, {}, false, "as a shell starts it"},
+        {{SIGHUP}, {SIGTERM}, false, "one ignored (nohup) and one blocked by whoever started it"},
+        {{}, {}, true, "stopped and continued in the wait, whose stop handler armed itself again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const scratch_file log;
+        const std::string log_fd = std::to_string(log.descriptor());
+        start_options options;
+        options.ignored = c.ignored;
+        options.blocked = c.blocked;
+        preload(options, DISTANCIA_SIGNALS_AT_EXIT, "LD_PRELOAD=" DISTANCIA_SIGNALS_AT_EXIT);
+        options.environment.emplace_back("DISTANCIA_SIGNALS_LOG_FD", log_fd.c_str());
+        terminal_session session(options);
+        session.reach_final_wait();
+        if (c.stopped_in_the_wait) {
+            kill(session.pid(), SIGTSTP);
+            ASSERT_TRUE(session.wait_for_state('T'));
+            kill(session.pid(), SIGCONT);
+            ASSERT_TRUE(session.wait_for_key_mode());
+        }
+        session.type("k");
+        EXPECT_EQ(session.exit_status(), 'k');
+        const std::string lines = log.contents();
+        const auto first_end = lines.find('\n');
+        ASSERT_NE(first_end, std::string::npos) << "nothing written as the program started";
+        EXPECT_EQ(lines.substr(first_end + 1), lines.substr(0, first_end + 1)) << "as it exits, then as it started";
+    }
+}
+
+// Another reader of a non-blocking terminal (a pager reading /dev/tty
+// beside the program) may take a key between the wait that saw it and the
+// program's read, which then finds nothing: EAGAIN, no end of the wait.
+// The stand-in for that reader is preloaded into the program
+// (another_reader.cpp).
+TEST(DialogueTerminal, AKeyThatAnotherReaderTookIsNoEndOfTheWait) {
+    start_options options;
+    options.nonblocking = true;
+    preload(options, DISTANCIA_ANOTHER_READER, "LD_PRELOAD=" DISTANCIA_ANOTHER_READER);
+    terminal_session session(options);
+    session.reach_final_wait();
+    session.type("x");
+    EXPECT_TRUE(session.still_running_after(300)) << "the key that the other reader took is not the program's";
     session.type("k");
     EXPECT_EQ(session.exit_status(), 'k');
     EXPECT_TRUE(session.settings_as_before());
