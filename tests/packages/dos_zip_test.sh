@@ -82,7 +82,7 @@ for readme in README.TXT:CP437 LEAME.TXT:CP850; do
     "stty" "the terminal's settings" \
     "Wine" "the Windows section" \
     "run again" "the page's section" \
-    "ejecutar de nuevo" "the page's section" \
+    "Volver a ejecutar" "the page's section" \
     "man distancia" "a manual page that the zip does not hold" \
     "README.md" "a file that the zip does not hold" \
     "apt-get" "Debian's installation"

@@ -49,7 +49,7 @@ for readme in README.txt LEAME.txt; do
     "DOSBox" "the DOS section" \
     "ERRORLEVEL" "the DOS section" \
     "run again" "the page's section" \
-    "ejecutar de nuevo" "the page's section" \
+    "Volver a ejecutar" "the page's section" \
     "man distancia" "a manual page that the zip does not hold" \
     "README.md" "a file that the zip does not hold" \
     "apt-get" "Debian's installation"
