@@ -2,13 +2,14 @@
 # tools/dist.sh, end to end: run in this tree as root and in a fresh clone
 # elsewhere as another user, nobody (another path, another file system where
 # /dev/shm gives one, another owner, umask, time zone and time), it gives the
-# same SHA256SUMS, and sha256sum -c passes in both; dist/ holds exactly the files that the README's install section
-# lists, in English and in Spanish; the static Linux archive holds the
-# program, its manual pages, the READMEs and the licence, with owner 0 and
-# the commit's time, and its program, statically linked, runs in a root that
-# holds nothing else: the dialogue with 5.00 for 1 2 4 6.
-#   dist_test.sh    (as root, for chroot and setpriv; from anywhere, on a tree with no
-#                    change left to commit; run by .ci/run)
+# same SHA256SUMS, and sha256sum -c passes in both; dist/ holds exactly the
+# files that the README's install section lists, in English and in Spanish;
+# the static Linux archive holds the program, its manual pages, the READMEs
+# and the licence, with owner 0 and the commit's time, and its program,
+# statically linked, runs in a root that holds nothing else: the dialogue
+# with 5.00 for 1 2 4 6.
+#   dist_test.sh    (as root, for chroot and setpriv; from anywhere, on a
+#                    tree with no change left to commit; run by .ci/run)
 source "$(dirname "$0")/../support/test_script.sh"
 cd "$support/../.."
 umask 022

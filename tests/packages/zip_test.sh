@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows zip, from a built windows tree: it holds the program, the README,
 # its Spanish LEAME and the licence, with nothing else; the texts have CR LF
-# line ends; the README and the LEAME are Windows' own; the program unpacked from it runs under Wine on a redirected input, writes the
-# dialogue and ends with 0 on the exhausted input.
+# line ends; the README and the LEAME are Windows' own; the program's PE time
+# stamp is the packing's time, not the clock's; the program unpacked from it
+# runs under Wine on a redirected input, writes the dialogue and ends with 0
+# on the exhausted input.
 #   zip_test.sh BUILD_DIR        (the windows preset's tree; run by .ci/run)
 source "$(dirname "$0")/../support/test_script.sh"
 build=$(realpath "$1")
@@ -18,6 +20,17 @@ $expected"
 
 unzip -q "$zip" -d "$work/unpacked"
 root="$work/unpacked/$name"
+# The program's PE header carries the packing's time, SOURCE_DATE_EPOCH (the
+# last commit's when it is not set, as tools/dist.sh sets it), and not the
+# clock's, so that the zip made alone is dist/'s: the strip, which rewrites
+# that header, reads the time.
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct)}
+program=$root/bin/distancia.exe
+pe_header=$(od -An -t u4 -j 60 -N 4 "$program" | tr -d ' ')
+[ "$(od -An -t x1 -j "$pe_header" -N 4 "$program" | tr -d ' ')" = 50450000 ] || fail "bin/distancia.exe has no PE header"
+stamp=$(od -An -t u4 -j $((pe_header + 8)) -N 4 "$program" | tr -d ' ')
+[ "$stamp" = "$epoch" ] || fail "bin/distancia.exe's PE time stamp is $stamp, $(date -u -d "@$stamp"), not the packing's time $epoch"
 ! grep -qv $'\r$' "$root/LICENSE.txt" || fail "LICENSE.txt has a line end without CR"
 cmp <(tr -d '\r' <"$root/LICENSE.txt") "$(dirname "$0")/../../LICENSE" || fail "LICENSE.txt is not the licence"
 # The README is Windows' own, in UTF-8 and 79 columns: starting it, the keys,
