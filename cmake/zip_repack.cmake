@@ -8,8 +8,10 @@
 # the install rules (the staging script has opened the directories), and
 # the owner the packer's, in each entry's UID/GID field, which
 # zip_owner.pl then makes 0, so that the builder's user is no part of the
-# zip either.
+# zip either.  An entry's MS-DOS date and time are local time: packed in UTC,
+# they are the same in whatever time zone the zip is packed.
 
+set(ENV{TZ} UTC)
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.zip$")
     continue()

@@ -50,6 +50,20 @@ for run in dist "$clone/dist"; do
 done
 echo "the same SHA256SUMS; sha256sum -c passes in both"
 
+echo "-- each made alone"
+# This machine's package and the two zips packed once more from dist's
+# builds as the README packs each alone: cpack, with no SOURCE_DATE_EPOCH
+# set, in another time zone, minutes later; the same bytes as in dist/.
+version=$(sed -n 's/^project(distancia VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+for made in "package:distancia_${version}_$(dpkg --print-architecture).deb" \
+  "windows:distancia-$version-win64.zip" "dos:distancia-$version-dos.zip"; do
+  preset=${made%%:*} file=${made#*:}
+  (cd "build-dist/$preset" && env -u SOURCE_DATE_EPOCH TZ=Pacific/Kiritimati cpack -B "$work/alone/$preset") \
+    >"$work/alone-$preset.log" 2>&1 || { cat "$work/alone-$preset.log"; abort "packing $preset alone"; }
+  cmp -s "$work/alone/$preset/$file" "dist/$file" || fail "$file made alone is not dist/'s"
+done
+echo "made alone, $(dpkg --print-architecture)'s package and the two zips are dist/'s"
+
 echo "-- what dist/ holds"
 # Exactly the files that the README's install section lists, in English and
 # in Spanish: the names in backquotes there of a package, a zip, the page,
@@ -68,7 +82,6 @@ $listed"
 done
 # A package for each release architecture of the processors' table, and
 # this machine's.
-version=$(sed -n 's/^project(distancia VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 while read -r preset _ _ architecture _ package _; do
   case $preset in '' | '#'*) continue ;; esac
   [ "$package" != release ] || [ -f "dist/distancia_${version}_$architecture.deb" ] ||
