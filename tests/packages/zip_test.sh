@@ -37,6 +37,7 @@ cmp <(tr -d '\r' <"$root/LICENSE.txt") "$(dirname "$0")/../../LICENSE" || fail "
 # the exit status, what differs under Wine; nothing of the other systems,
 # nor of a manual page that the zip does not hold.
 check_readme "$root/README.txt" UTF-8
+check_first_line "$root/README.txt" UTF-8 "Text in UTF-8."
 check_covers "$root/README.txt" UTF-8 \
   "Start bin\\distancia.exe in a console window" "starting it" \
   "wine bin/distancia.exe" "starting it under Wine" \
@@ -47,6 +48,7 @@ check_covers "$root/README.txt" UTF-8 \
   "and 0 under Wine" "Ctrl-C in an answer under Wine"
 # LEAME.txt is the same in Spanish, from the Spanish manual page.
 check_readme "$root/LEAME.txt" UTF-8
+check_first_line "$root/LEAME.txt" UTF-8 "Texto en UTF-8."
 check_covers "$root/LEAME.txt" UTF-8 \
   "Inicie bin\\distancia.exe en una ventana de consola" "starting it" \
   "wine bin/distancia.exe" "starting it under Wine" \
