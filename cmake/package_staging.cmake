@@ -1,35 +1,21 @@
 # Run by CPack on the staged files before it packs them
 # (CPACK_PRE_BUILD_SCRIPTS), so that a package's bytes depend on the commit
 # alone:
-# - the programs (CPACK_DISTANCIA_PROGRAMS, relative to the install prefix)
-#   are stripped as Debian's dh_strip strips them, of the symbols and of the
-#   compilers' .comment and .note;
-# - every directory gets mode 0755, as Debian's dh_fixperms gives it: the
-#   install creates them under the builder's umask (files get their modes
-#   from the install rules);
 # - SOURCE_DATE_EPOCH, when it is not set, becomes the time of the last
 #   commit.  CPack then gives every file and archive member that time and
 #   leaves the time out of its gzip headers.  A value that is not a time
 #   stops the packing, as the reproducible-builds rules ask (CPack would take
 #   the current time instead); so does a source tree whose last commit git
 #   cannot name (not the top of a work tree, or one git will not read), with
-#   git's own reason.
-
-foreach(program IN LISTS CPACK_DISTANCIA_PROGRAMS)
-  execute_process(
-    COMMAND ${CPACK_DISTANCIA_STRIP} --remove-section=.comment --remove-section=.note
-      ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/${program}
-    COMMAND_ERROR_IS_FATAL ANY)
-endforeach()
-
-# A cross build's dependencies: dpkg-shlibdeps, which CPack runs after this
-# script, reads the programs with the objdump of DEB_HOST_ARCH.
-if(CPACK_DISTANCIA_HOST_ARCHITECTURE)
-  set(ENV{DEB_HOST_ARCH} ${CPACK_DISTANCIA_HOST_ARCHITECTURE})
-endif()
-
-file(CHMOD_RECURSE ${CPACK_TEMPORARY_INSTALL_DIRECTORY} DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+#   git's own reason;
+# - the programs (CPACK_DISTANCIA_PROGRAMS, relative to the install prefix)
+#   are stripped as Debian's dh_strip strips them, of the symbols and of the
+#   compilers' .comment and .note; the strip of a PE writes a time into its
+#   header, SOURCE_DATE_EPOCH when set, else the clock's, so it comes after
+#   the time is set, and a zip packed alone is the one tools/dist.sh packs;
+# - every directory gets mode 0755, as Debian's dh_fixperms gives it: the
+#   install creates them under the builder's umask (files get their modes
+#   from the install rules).
 
 # Runs git in the source tree and gives its output, or stops with git's own
 # message (a "dubious ownership" refusal among them) and what to do instead.
@@ -68,3 +54,20 @@ else()
   set(ENV{SOURCE_DATE_EPOCH} ${commit_time})
 endif()
 message(STATUS "SOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH}")
+
+foreach(program IN LISTS CPACK_DISTANCIA_PROGRAMS)
+  execute_process(
+    COMMAND ${CPACK_DISTANCIA_STRIP} --remove-section=.comment --remove-section=.note
+      ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/${program}
+    COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
+# A cross build's dependencies: dpkg-shlibdeps, which CPack runs after this
+# script, reads the programs with the objdump of DEB_HOST_ARCH.
+if(CPACK_DISTANCIA_HOST_ARCHITECTURE)
+  set(ENV{DEB_HOST_ARCH} ${CPACK_DISTANCIA_HOST_ARCHITECTURE})
+endif()
+
+file(CHMOD_RECURSE ${CPACK_TEMPORARY_INSTALL_DIRECTORY} DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+

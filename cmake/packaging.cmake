@@ -50,7 +50,10 @@ set(CPACK_DISTANCIA_STRIP ${CMAKE_STRIP})
 # of the install.  The README is the manual page's sections for that system
 # (cmake/readme_text.cmake), LEAME the same sections of the Spanish page,
 # the licence is LICENSE; README and the licence in the first code page
-# given, LEAME in the second, otherwise all in UTF-8.
+# given, LEAME in the second, otherwise all in UTF-8.  A README's first line
+# names its encoding, in its own language and in characters that code page
+# 437, DOS's default, shows the same, so that a reader whose console shows
+# the rest garbled learns why from the top.
 function(distancia_text_documents system extension)
   find_program(DISTANCIA_GROFF groff REQUIRED)
   find_program(DISTANCIA_ICONV iconv REQUIRED)
@@ -66,12 +69,25 @@ function(distancia_text_documents system extension)
       set(code_page_index 3)
     endif()
     set(code_page)
+    set(encoding UTF-8)
     if(ARGC GREATER code_page_index)
       set(code_page -DCODE_PAGE=${ARGV${code_page_index}})
+      string(REGEX REPLACE "^CP" "" encoding ${ARGV${code_page_index}})
+      if(language STREQUAL en)
+        set(encoding "code page ${encoding}")
+      else()
+        set(encoding "la página de códigos ${encoding}")
+      endif()
+    endif()
+    if(language STREQUAL en)
+      set(encoding_line "Text in ${encoding}.")
+    else()
+      set(encoding_line "Texto en ${encoding}.")
     endif()
     add_custom_command(OUTPUT ${readme}
       COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -DSYSTEM=${system}
-        -DOUTPUT=${readme} ${code_page} -DGROFF=${DISTANCIA_GROFF} -DICONV=${DISTANCIA_ICONV}
+        -DOUTPUT=${readme} ${code_page} -DFIRST_LINE=${encoding_line}
+        -DGROFF=${DISTANCIA_GROFF} -DICONV=${DISTANCIA_ICONV}
         -P ${PROJECT_SOURCE_DIR}/cmake/readme_text.cmake
       DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/readme_text.cmake
       VERBATIM)

@@ -1,9 +1,10 @@
 # The README of one system's zip, made of the manual page: the sections that
 # the page gives that system, rendered by groff as plain text, with CR LF
-# line ends, in the code page given (iconv) or else in UTF-8.
+# line ends, in the code page given (iconv) or else in UTF-8, after the
+# line FIRST_LINE (the one that names the encoding) and an empty one.
 #
 #   cmake -DPAGE=<page> -DSYSTEM=<system> -DOUTPUT=<file> [-DCODE_PAGE=<name>]
-#         -DGROFF=<groff> -DICONV=<iconv> -P readme_text.cmake
+#         -DFIRST_LINE=<text> -DGROFF=<groff> -DICONV=<iconv> -P readme_text.cmake
 #
 # A section (.SH or .SS) whose heading line is followed by the comment
 #   .\" systems: <system>...
@@ -18,7 +19,7 @@
 # else.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable PAGE SYSTEM OUTPUT GROFF ICONV)
+foreach(variable PAGE SYSTEM OUTPUT FIRST_LINE GROFF ICONV)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "readme_text.cmake: ${variable} is not set")
   endif()
@@ -101,7 +102,7 @@ string(STRIP "${text}" text)
 string(FIND "${text}" "\n" footer_start REVERSE)
 string(SUBSTRING "${text}" 0 ${footer_start} text)
 string(STRIP "${text}" text)
-string(REPLACE "\n" "\r\n" text "${text}\n")
+string(REPLACE "\n" "\r\n" text "${FIRST_LINE}\n\n${text}\n")
 
 # Written under another name first, so that a failed step leaves no README.
 if(DEFINED CODE_PAGE)

@@ -31,8 +31,8 @@
     // whatever the page speaks.  A language is one more column.
     const languages = ['en', 'es'];
     const words = {
-        status: ['status', 'código de salida'],  // before the exit status: "status 13"
-        again: ['run again', 'ejecutar de nuevo'],  // the button that starts the program anew
+        status: ['status', 'estado de salida'],  // before the exit status: "status 13"
+        again: ['run again', 'Volver a ejecutar'],  // the button that starts the program anew
         stopped: ['stopped:', 'detenido:'],     // before what stopped the module, if it failed
     };
     const asked = navigator.languages?.length ? navigator.languages : [navigator.language ?? ''];

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# tools/dist.sh, end to end: run in this tree and in a fresh clone elsewhere
-# (another path, another file system where /dev/shm gives one, another umask,
-# time zone and time), it gives the same SHA256SUMS, and sha256sum -c passes
-# in both; dist/ holds exactly the files that the README's install section
-# lists, in English and in Spanish; the static Linux archive holds the
-# program, its manual pages, the READMEs and the licence, with owner 0 and
-# the commit's time, and its program, statically linked, runs in a root that
-# holds nothing else: the dialogue with 5.00 for 1 2 4 6.
-#   dist_test.sh    (as root, for chroot; from anywhere, on a tree with no
-#                    change left to commit; run by .ci/run)
+# tools/dist.sh, end to end: run in this tree as root and in a fresh clone
+# elsewhere as another user, nobody (another path, another file system where
+# /dev/shm gives one, another owner, umask, time zone and time), it gives the
+# same SHA256SUMS, and sha256sum -c passes in both; dist/ holds exactly the
+# files that the README's install section lists, in English and in Spanish;
+# the static Linux archive holds the program, its manual pages, the READMEs
+# and the licence, with owner 0 and the commit's time, and its program,
+# statically linked, runs in a root that holds nothing else: the dialogue
+# with 5.00 for 1 2 4 6.
+#   dist_test.sh    (as root, for chroot and setpriv; from anywhere, on a
+#                    tree with no change left to commit; run by .ci/run)
 source "$(dirname "$0")/../support/test_script.sh"
 cd "$support/../.."
 umask 022
@@ -25,14 +26,20 @@ at_exit 'rm -rf "$second"'
 echo "-- dist/ twice"
 start=$SECONDS
 tools/dist.sh >"$work/first.log" 2>&1 || { cat "$work/first.log"; abort "the first run"; }
-echo "first in $PWD ($(stat -f -c %T .)), umask 022: $((SECONDS - start)) s"
+echo "first in $PWD ($(stat -f -c %T .)), as $(id -un), umask 022: $((SECONDS - start)) s"
+# The clone, and a home of its own, belong to nobody, who makes the second
+# run: its files are nobody's as it builds and packs them.  The clone copies
+# the objects, since a hard link would give this tree's to nobody too.
 clone=$second/distancia
-git clone --quiet --no-checkout . "$clone"
+git clone --quiet --no-hardlinks --no-checkout . "$clone"
 git -C "$clone" checkout --quiet --detach "$(git rev-parse HEAD)"
+mkdir "$second/home"
+chown -R nobody:nogroup "$second"
 start=$SECONDS
-( cd "$clone" && umask 002 && export TZ=Pacific/Kiritimati && tools/dist.sh ) >"$work/second.log" 2>&1 ||
+( cd "$clone" && umask 002 && export TZ=Pacific/Kiritimati HOME=$second/home &&
+  setpriv --reuid=nobody --regid=nogroup --clear-groups tools/dist.sh ) >"$work/second.log" 2>&1 ||
   { cat "$work/second.log"; abort "the second run"; }
-echo "second in $clone ($(stat -f -c %T "$clone")), umask 002, TZ=Pacific/Kiritimati: $((SECONDS - start)) s"
+echo "second in $clone ($(stat -f -c %T "$clone")), as nobody, umask 002, TZ=Pacific/Kiritimati: $((SECONDS - start)) s"
 cat dist/SHA256SUMS
 if ! cmp -s dist/SHA256SUMS "$clone/dist/SHA256SUMS"; then
   diff dist/SHA256SUMS "$clone/dist/SHA256SUMS" || true
@@ -42,6 +49,20 @@ for run in dist "$clone/dist"; do
   (cd "$run" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c in $run"
 done
 echo "the same SHA256SUMS; sha256sum -c passes in both"
+
+echo "-- each made alone"
+# This machine's package and the two zips packed once more from dist's
+# builds as the README packs each alone: cpack, with no SOURCE_DATE_EPOCH
+# set, in another time zone, minutes later; the same bytes as in dist/.
+version=$(sed -n 's/^project(distancia VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+for made in "package:distancia_${version}_$(dpkg --print-architecture).deb" \
+  "windows:distancia-$version-win64.zip" "dos:distancia-$version-dos.zip"; do
+  preset=${made%%:*} file=${made#*:}
+  (cd "build-dist/$preset" && env -u SOURCE_DATE_EPOCH TZ=Pacific/Kiritimati cpack -B "$work/alone/$preset") \
+    >"$work/alone-$preset.log" 2>&1 || { cat "$work/alone-$preset.log"; abort "packing $preset alone"; }
+  cmp -s "$work/alone/$preset/$file" "dist/$file" || fail "$file made alone is not dist/'s"
+done
+echo "made alone, $(dpkg --print-architecture)'s package and the two zips are dist/'s"
 
 echo "-- what dist/ holds"
 # Exactly the files that the README's install section lists, in English and
@@ -61,7 +82,6 @@ $listed"
 done
 # A package for each release architecture of the processors' table, and
 # this machine's.
-version=$(sed -n 's/^project(distancia VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 rows=$(cmake -P tools/processors.cmake) || abort "the processors' table"
 while read -r _ _ _ architecture _ package _; do
   [ "$package" != release ] || [ -f "dist/distancia_${version}_$architecture.deb" ] ||

@@ -39,6 +39,7 @@ cmp <(tr -d '\r' <"$root/LICENSE.TXT") "$here/../../LICENSE" || fail "LICENSE.TX
 # Greek character next to an accented letter, none of them in the README),
 # and é as code page 437 has it.
 check_readme "$root/README.TXT" CP437
+check_first_line "$root/README.TXT" CP437 "Text in code page 437."
 ! LC_ALL=C grep -qP '[\xc2-\xf4][\x80-\xbf]' "$root/README.TXT" || fail "README.TXT holds UTF-8"
 LC_ALL=C grep -q $'\x82' "$root/README.TXT" || fail "README.TXT has no é in code page 437 (82h)"
 # What a DOS user looks for, whole in the README; and nothing of the other
@@ -58,6 +59,7 @@ check_covers "$root/README.TXT" CP437 \
 # code page 437 lacks: Ó as 850 has it (E0h, in DESCRIPCIÓN), é (82h) and ñ
 # (A4h) in the places both share, no UTF-8, and the code page named in it.
 check_readme "$root/LEAME.TXT" CP850
+check_first_line "$root/LEAME.TXT" CP850 "Texto en la página de códigos 850."
 ! LC_ALL=C grep -qP '[\xc2-\xf4][\x80-\xbf]' "$root/LEAME.TXT" || fail "LEAME.TXT holds UTF-8"
 for byte in e0 82 a4; do
   LC_ALL=C grep -q "$(printf "\\x$byte")" "$root/LEAME.TXT" || fail "LEAME.TXT has no $byte in code page 850"
@@ -82,7 +84,7 @@ for readme in README.TXT:CP437 LEAME.TXT:CP850; do
     "stty" "the terminal's settings" \
     "Wine" "the Windows section" \
     "run again" "the page's section" \
-    "ejecutar de nuevo" "the page's section" \
+    "Volver a ejecutar" "the page's section" \
     "man distancia" "a manual page that the zip does not hold" \
     "README.md" "a file that the zip does not hold" \
     "apt-get" "Debian's installation"

@@ -26,6 +26,11 @@ pack_zip() {
 #   readme_words FILE CHARSET   the README's text in UTF-8, its words
 #                               joined by single blanks, as a reader who
 #                               searches it sees them across lines
+#   check_first_line FILE CHARSET LINE
+#                               the README's first line is LINE, and reads
+#                               the same in code page 437, DOS's default,
+#                               so that a reader sees the file's encoding
+#                               named whatever the console shows it in
 #   check_covers FILE CHARSET PHRASE WHY...
 #   check_omits FILE CHARSET PHRASE WHY...
 #                               the README holds (or does not hold) each
@@ -38,6 +43,13 @@ check_readme() {
   widest=$(iconv -f "$charset" -t UTF-8 "$file" | tr -d '\r' | LC_ALL=C.UTF-8 wc -L)
   [ "$widest" -le 79 ] || fail "$file has a line of $widest columns"
   ! LC_ALL=C grep -qP '[\x00-\x09\x0b\x0c\x0e-\x1f\x7f]' "$file" || fail "$file holds a control character"
+}
+check_first_line() {
+  local first as_437
+  first=$(head -n 1 "$1" | tr -d '\r' | iconv -f "$2" -t UTF-8)
+  [ "$first" = "$3" ] || fail "$1's first line is \"$first\", not \"$3\""
+  as_437=$(head -n 1 "$1" | tr -d '\r' | iconv -f CP437 -t UTF-8)
+  [ "$as_437" = "$3" ] || fail "$1's first line reads \"$as_437\" in code page 437"
 }
 readme_words() { iconv -f "$2" -t UTF-8 "$1" | tr -s ' \r\n' '   '; }
 check_covers() {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows zip, from a built windows tree: it holds the program, the README,
 # its Spanish LEAME and the licence, with nothing else; the texts have CR LF
-# line ends; the README and the LEAME are Windows' own; the program unpacked from it runs under Wine on a redirected input, writes the
-# dialogue and ends with 0 on the exhausted input.
+# line ends; the README and the LEAME are Windows' own; the program's PE time
+# stamp is the packing's time, not the clock's; the program unpacked from it
+# runs under Wine on a redirected input, writes the dialogue and ends with 0
+# on the exhausted input.
 #   zip_test.sh BUILD_DIR        (the windows preset's tree; run by .ci/run)
 source "$(dirname "$0")/../support/test_script.sh"
 build=$(realpath "$1")
@@ -18,12 +20,24 @@ $expected"
 
 unzip -q "$zip" -d "$work/unpacked"
 root="$work/unpacked/$name"
+# The program's PE header carries the packing's time, SOURCE_DATE_EPOCH (the
+# last commit's when it is not set, as tools/dist.sh sets it), and not the
+# clock's, so that the zip made alone is dist/'s: the strip, which rewrites
+# that header, reads the time.
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct)}
+program=$root/bin/distancia.exe
+pe_header=$(od -An -t u4 -j 60 -N 4 "$program" | tr -d ' ')
+[ "$(od -An -t x1 -j "$pe_header" -N 4 "$program" | tr -d ' ')" = 50450000 ] || fail "bin/distancia.exe has no PE header"
+stamp=$(od -An -t u4 -j $((pe_header + 8)) -N 4 "$program" | tr -d ' ')
+[ "$stamp" = "$epoch" ] || fail "bin/distancia.exe's PE time stamp is $stamp, $(date -u -d "@$stamp"), not the packing's time $epoch"
 ! grep -qv $'\r$' "$root/LICENSE.txt" || fail "LICENSE.txt has a line end without CR"
 cmp <(tr -d '\r' <"$root/LICENSE.txt") "$(dirname "$0")/../../LICENSE" || fail "LICENSE.txt is not the licence"
 # The README is Windows' own, in UTF-8 and 79 columns: starting it, the keys,
 # the exit status, what differs under Wine; nothing of the other systems,
 # nor of a manual page that the zip does not hold.
 check_readme "$root/README.txt" UTF-8
+check_first_line "$root/README.txt" UTF-8 "Text in UTF-8."
 check_covers "$root/README.txt" UTF-8 \
   "Start bin\\distancia.exe in a console window" "starting it" \
   "wine bin/distancia.exe" "starting it under Wine" \
@@ -34,6 +48,7 @@ check_covers "$root/README.txt" UTF-8 \
   "and 0 under Wine" "Ctrl-C in an answer under Wine"
 # LEAME.txt is the same in Spanish, from the Spanish manual page.
 check_readme "$root/LEAME.txt" UTF-8
+check_first_line "$root/LEAME.txt" UTF-8 "Texto en UTF-8."
 check_covers "$root/LEAME.txt" UTF-8 \
   "Inicie bin\\distancia.exe en una ventana de consola" "starting it" \
   "wine bin/distancia.exe" "starting it under Wine" \
@@ -49,7 +64,7 @@ for readme in README.txt LEAME.txt; do
     "DOSBox" "the DOS section" \
     "ERRORLEVEL" "the DOS section" \
     "run again" "the page's section" \
-    "ejecutar de nuevo" "the page's section" \
+    "Volver a ejecutar" "the page's section" \
     "man distancia" "a manual page that the zip does not hold" \
     "README.md" "a file that the zip does not hold" \
     "apt-get" "Debian's installation"

@@ -348,8 +348,8 @@ test('from a web server as from disk', limit, async () => {
 //   [--lang, <html lang>, the button, the status line after Enter]
 const languageCases = [
     ['en', 'en', 'run again', 'status 13'],
-    ['es', 'es', 'ejecutar de nuevo', 'código de salida 13'],
-    ['es-419', 'es', 'ejecutar de nuevo', 'código de salida 13'],
+    ['es', 'es', 'Volver a ejecutar', 'estado de salida 13'],
+    ['es-419', 'es', 'Volver a ejecutar', 'estado de salida 13'],
     ['fr', 'en', 'run again', 'status 13'],
 ];
 for (const [asked, lang, button, line] of languageCases) {
