@@ -159,7 +159,7 @@ TEST(CoordinateReader, Magnitudes) {
         {"1e-400", 0, "an exponent below -308"},
         {"14" + std::string(263, '0') + "e-309", 0x1p-149f,
          "the least subnormal from the shortest M below -308: where the flush bound comes closest"},
-        {"7" + std::string(263, '0') + "e-309", 0, "below half of it"},
+        {std::string("7").append(263, '0') + "e-309", 0, "below half of it"},
         {"88338126079179346604" + std::string(285, '0') + "e-308", 0x1.cf256cp-11f,
          "-308, the last exponent of the double powers: divided by 10^308 rounded to double, it rounds the other way"},
         {"88338126079179346604" + std::string(286, '0') + "e-309", 0x1.cf256ep-11f,
