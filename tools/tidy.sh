@@ -3,8 +3,14 @@
 # that build's compile database, whichever system the build is for: the
 # native builds, and the Windows, DOS and web builds with their own target
 # and headers.  Fails on any finding, and when the database names no
-# source of src/ at all, so that a run never passes by checking nothing.
-#   tools/tidy.sh [BUILD_DIR]      (default: build-clang-debug, asserts on)
+# source of src/ at all (or none of those asked for), so that a run never
+# passes by checking nothing.
+#   tools/tidy.sh [BUILD_DIR [SOURCE...]]
+#                 BUILD_DIR  default: build-clang-debug, asserts on
+#                 SOURCE     only these sources of src/ (paths from the
+#                            project's root, e.g. src/console/console_web.cpp)
+#                            and the headers of src/ they include; default:
+#                            every source of src/ that the build compiles
 #
 # A GCC build's database (the Windows and DOS cross compilers) is first
 # made one that clang reads as GCC compiled, in BUILD_DIR/tidy/: each
@@ -19,14 +25,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-clang-debug}
+shift || true
 database="$build/compile_commands.json"
 [ -f "$database" ] || { echo "no $database: configure first (cmake --preset clang-debug)"; exit 1; }
-# The database names files by their real path; the pattern is that path,
+# The database names files by their real path; the pattern is those paths,
 # escaped, since run-clang-tidy takes a regular expression.
-src="$(pwd -P)/src/"
-sources=$(python3 -c 'import json, sys
-print(sum(e["file"].startswith(sys.argv[2]) for e in json.load(open(sys.argv[1]))))' "$database" "$src")
-[ "$sources" -gt 0 ] || { echo "$database compiles no file of $src"; exit 1; }
+root="$(pwd -P)/"
+src="${root}src/"
+pattern=$(python3 -c 'import re, sys
+root, src, asked = sys.argv[1], sys.argv[2], sys.argv[3:]
+if asked:
+    print("^(" + "|".join(re.escape(root + a) for a in asked) + ")$")
+else:
+    print("^" + re.escape(src))' "$root" "$src" "$@")
+sources=$(python3 -c 'import json, re, sys
+print(sum(bool(re.match(sys.argv[2], e["file"])) for e in json.load(open(sys.argv[1]))))' "$database" "$pattern")
+[ "$sources" -gt 0 ] || { echo "$database compiles no file of $src${*:+ among $*}"; exit 1; }
+[ $# = 0 ] || [ "$sources" = $# ] || { echo "$database compiles $sources of the $# sources asked for: $*"; exit 1; }
 
 checked=$build
 if ! python3 -c 'import json, os, sys
@@ -81,8 +96,7 @@ json.dump(entries, open(converted, "w"), indent=1)
 EOF
 fi
 
-echo "clang-tidy over the $sources sources of $src that $build compiles"
-pattern=$(python3 -c 'import re, sys; print("^" + re.escape(sys.argv[1]))' "$src")
+echo "clang-tidy over the $sources sources of $src that $build compiles${*:+, of those asked for}"
 # With NDEBUG undefined, as in clang-debug: the analyzer knows every
 # contract from its assert also where the build leaves them out.
 run-clang-tidy -quiet -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -extra-arg=-UNDEBUG -p "$checked" "$pattern"
