@@ -55,31 +55,40 @@ wait_result wait_readable(int fd, time_point deadline, const sigset_t* let_in) {
     return wait_for(fd, POLLIN, deadline, let_in);
 }
 
+namespace {
+
+// The wait before a read of read_retrying: true when the read is to be made
+// (input came, the descriptor hung up, or it is time to look again); false,
+// with errno, when the read gives up: EAGAIN at the deadline, EINTR for a
+// signal let in, or the wait's own error.
+bool wait_to_read(int fd, const read_wait& wait) {
+    const time_point until = wait.look_again.count() > 0
+                                 ? std::min(wait.deadline, std::chrono::steady_clock::now() + wait.look_again)
+                                 : wait.deadline;
+    switch (wait_readable(fd, until, wait.let_in)) {
+    case wait_result::timed_out:
+        if (until != wait.deadline) return true;  // time to look again
+        errno = EAGAIN;
+        return false;
+    case wait_result::interrupted:
+        errno = EINTR;
+        return false;
+    case wait_result::failed:
+        return false;
+    case wait_result::readable:
+    case wait_result::hung_up:
+        break;
+    }
+    return true;
+}
+
+}  // namespace
+
 ssize_t read_retrying(int fd, char* buffer, std::size_t n, const read_wait& wait) {
     bool wait_first = wait.let_in != nullptr ||
                       (wait.deadline != no_deadline && wait.deadline > std::chrono::steady_clock::now());
     for (;;) {
-        if (wait_first) {
-            const bool looks_again = wait.look_again.count() > 0;
-            const time_point until =
-                looks_again ? std::min(wait.deadline, std::chrono::steady_clock::now() + wait.look_again) : wait.deadline;
-            switch (wait_readable(fd, until, wait.let_in)) {
-            case wait_result::timed_out:
-                if (until == wait.deadline) {
-                    errno = EAGAIN;
-                    return -1;
-                }
-                break;  // time to look again
-            case wait_result::interrupted:
-                errno = EINTR;
-                return -1;
-            case wait_result::failed:
-                return -1;
-            case wait_result::readable:
-            case wait_result::hung_up:
-                break;
-            }
-        }
+        if (wait_first && !wait_to_read(fd, wait)) return -1;
         const ssize_t got = ::read(fd, buffer, n);
         if (got >= 0) return got;
         if (errno == EINTR) continue;
