@@ -32,7 +32,10 @@ function(distancia_processor_rows variable)
       message(FATAL_ERROR "Line ${number} of ${DISTANCIA_PROCESSOR_TABLE} is not a row of seven fields "
         "separated by spaces, as the table's header writes one: \"${line}\"")
     endif()
-    if(CMAKE_MATCH_1 IN_LIST presets)
+    # list(FIND), not IN_LIST: a script that includes this file (cmake -P)
+    # may have set no policies, and IN_LIST needs CMP0057.
+    list(FIND presets "${CMAKE_MATCH_1}" named_before)
+    if(NOT named_before EQUAL -1)
       message(FATAL_ERROR "Line ${number} of ${DISTANCIA_PROCESSOR_TABLE} names the preset ${CMAKE_MATCH_1} again")
     endif()
     list(APPEND presets ${CMAKE_MATCH_1})
