@@ -76,7 +76,7 @@ printf '1\r\n2\r\n4\r\n6\r\n' >"$work/input"
 # made again: until_started.sh.
 status=0
 WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= \
-  setsid -w bash "$support/until_started.sh" ".DISTANCIA ENTRE DOS PUNTOS." \
+  setsid -w bash "$support/until_started.sh" \
   "$work/input" "$work/output" wine "$root/bin/distancia.exe" || status=$?
 [ "$status" = 0 ] || fail "the unpacked program ended with $status on an exhausted input, not 0"
 expected_output=$(printf '.DISTANCIA ENTRE DOS PUNTOS.\r\n\r\nIngrese las coordenadaS del punto p:\r\nPx   Py   \r\n\r\nIngrese las coordenadaS del punto q:\r\nQx   Qy   \r\n\r\nLa distancia entre los dos puntos es:   5.00'; echo x)

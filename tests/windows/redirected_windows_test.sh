@@ -18,7 +18,7 @@ source "$support/redirected_run.sh"
 # the program's title is its first output, whatever the input).
 agrees_with_posix() {
   local windows_status=0
-  setsid -w bash "$support/until_started.sh" ".DISTANCIA ENTRE DOS PUNTOS." \
+  setsid -w bash "$support/until_started.sh" \
     "$work/input" "$work/windows" "${launcher[@]}" "$program" || windows_status=$?
   run "$work/posix" "$posix_program"
   perl -pe 's/\n/\r\n/' "$work/posix" >"$work/posix-crlf"
