@@ -7,8 +7,9 @@
 #   fresh_server           ends the server in use and makes the next t
 #                          start a new one
 #   wait_for TEXT          waits until the pane shows TEXT (capture-pane
-#                          drops trailing blanks); after 10 s prints the pane
-#                          and fails
+#                          drops trailing blanks); once its program has ended
+#                          without it, or after 10 s, prints the pane and
+#                          fails
 #   start_in_pane STATUS COMMAND
 #                          starts COMMAND, a shell command line that ends in
 #                          the program, in a fresh pane `test` (80 by 24, kept
@@ -44,6 +45,12 @@ fresh_server() {
 wait_for() {
   for _ in $(seq 200); do
     t capture-pane -p -t test | grep -qF -- "$1" && return 0
+    if [ "$(t display-message -p -t test '#{pane_dead}')" = 1 ]; then
+      # The text may have come with the end, and the "Pane is dead" line
+      # may have scrolled it off the top.
+      t capture-pane -p -S - -t test | grep -qF -- "$1" && return 0
+      echo "the program ended before: $1"; t capture-pane -p -t test; return 1
+    fi
     sleep 0.05
   done
   echo "timed out waiting for: $1"; t capture-pane -p -t test; return 1
