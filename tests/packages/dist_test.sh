@@ -14,14 +14,7 @@ source "$(dirname "$0")/../support/test_script.sh"
 cd "$support/../.."
 umask 022
 
-git diff --quiet HEAD -- ||
-  abort "this tree has changes not committed, and the second run is a clone of the last commit: commit them first"
-elsewhere=${TMPDIR:-/tmp}
-if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T .)" ]; then
-  elsewhere=/dev/shm
-fi
-second=$(mktemp -d "$elsewhere/distancia-dist.XXXXXX")
-at_exit 'rm -rf "$second"'
+second_tree dist
 
 echo "-- dist/ twice"
 start=$SECONDS

@@ -42,20 +42,9 @@ if [ "$emulated" = no ]; then
     abort "$previous is on PATH already and would hide or lose the package's /usr/bin/distancia"
   fi
 fi
-git diff --quiet HEAD -- ||
-  abort "this tree has changes not committed, and the second build is a clone of the last commit: commit them first"
-
-# The second build's place: on another file system than this tree where
-# /dev/shm gives one, since a directory's st_size is the file system's (4096
-# on ext4, a few dozen bytes on tmpfs).
-elsewhere=${TMPDIR:-/tmp}
-if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T .)" ]; then
-  elsewhere=/dev/shm
-fi
-second=$(mktemp -d "$elsewhere/distancia-package.XXXXXX")
+second_tree package
 installed=no
 at_exit '[ "$installed" = no ] || DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq distancia >/dev/null'
-at_exit 'rm -rf "$second"'
 
 echo "-- two builds of the package"
 cmake --workflow --preset "$preset" --fresh >"$work/first.log" 2>&1 || { cat "$work/first.log"; abort "first build"; }

@@ -20,6 +20,15 @@
 #   end_checks [TEXT]  the script's last line: after any failed check, prints
 #                      their count and exits 1; otherwise prints TEXT, if
 #                      given, and exits 0
+#   second_tree NAME   for a test that builds twice, the second time in a
+#                      clone of the last commit elsewhere: aborts when the
+#                      tree in the current directory has changes not
+#                      committed (the clone would not hold them); otherwise
+#                      sets `second` to a new folder, removed when the
+#                      script ends, on another file system than this tree
+#                      where /dev/shm gives one (a directory's st_size is
+#                      the file system's: 4096 on ext4, a few dozen bytes
+#                      on tmpfs)
 set -euo pipefail
 support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
@@ -46,4 +55,14 @@ end_checks() {
   [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
   [ $# = 0 ] || echo "$*"
   exit 0
+}
+second_tree() {
+  git diff --quiet HEAD -- ||
+    abort "this tree has changes not committed, and the second build is a clone of the last commit: commit them first"
+  local elsewhere=${TMPDIR:-/tmp}
+  if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T .)" ]; then
+    elsewhere=/dev/shm
+  fi
+  second=$(mktemp -d "$elsewhere/distancia-$1.XXXXXX")
+  at_exit 'rm -rf "$second"'
 }
